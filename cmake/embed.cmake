@@ -1,0 +1,17 @@
+# Turns a binary file into a C++ source that defines a byte array: cmake -DINPUT= -DOUTPUT=
+# -DNAME= -DEXPECTED_SIZE= -P embed.cmake. Written only when the content changes.
+file(READ "${INPUT}" hex HEX)
+string(LENGTH "${hex}" digits)
+math(EXPR size "${digits} / 2")
+if(DEFINED EXPECTED_SIZE AND NOT size EQUAL EXPECTED_SIZE)
+  message(FATAL_ERROR "${INPUT} is ${size} bytes, not ${EXPECTED_SIZE}")
+endif()
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+string(REGEX REPLACE "((0x..,){20})" "\\1\n" bytes "${bytes}")
+set(text "// Generated from ${NAME_SOURCE} by the build; do not edit.\n#include <cstdint>\n\nnamespace glasspane {\nextern const std::uint8_t ${NAME}[${size}];\nconst std::uint8_t ${NAME}[${size}] = {\n${bytes}\n};\n}  // namespace glasspane\n")
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" old)
+endif()
+if(NOT old STREQUAL text)
+  file(WRITE "${OUTPUT}" "${text}")
+endif()

@@ -1,0 +1,11 @@
+#include "data/pages.h"
+
+#include <cstdint>
+
+namespace glasspane {
+
+extern const std::uint8_t PagePicturesData[PagePictureBytes * PageCount];
+
+PagePictures builtInPages() { return PagePictures{PagePicturesData, PagePictureBytes * PageCount}; }
+
+}  // namespace glasspane

@@ -1,0 +1,24 @@
+// Light windows and channels: each pass cuts each light's 160 × 100 window from the disc and
+// draws it through the refraction map into one channel of the colour frame.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/memory_plan.h"
+#include "lights/light_path.h"
+
+namespace glasspane {
+
+// Copies the 160 × 100 texture rows around (centreRow, centreColumn) into the window, then clears
+// the window's last byte. No clipping.
+void cutLightWindow(ConstDiscTexture texture, LightWindow window, std::int16_t centreRow,
+                    std::int16_t centreColumn);
+
+// Byte 4p + channel of every ColorFrame pixel p from the window byte that map entry p names.
+void renderChannel(ConstLightWindow window, ConstRefractionMap map, ColorFrame frame,
+                   std::uint8_t channel);
+
+// Projects the light, cuts its window and renders it into `channel`.
+void renderLight(const LightState& light, std::uint8_t channel, const Buffers& buffers);
+
+}  // namespace glasspane

@@ -1,0 +1,74 @@
+// An emulated PC for modern hosts: the platform services as a model of the machine. A VGA at
+// register level (sequencer, CRT controller, DAC, four planes, scan-out), the DOS time of day from
+// a BIOS tick count, the keyboard controller's last-scan-code latch, a console and the exit code.
+// A front-end feeds it ticks and scan codes and asks it for the current picture.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace glasspane::pc {
+
+struct Rgb8 {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    friend bool operator==(const Rgb8&, const Rgb8&) = default;
+};
+
+// What the screen shows now, derived from the registers and video memory.
+struct Picture {
+    std::uint16_t width = 0;             // pixels a scan line (320 in the system's mode)
+    std::uint16_t height = 0;            // scan lines (400 in mode 13h and in the system's mode)
+    std::vector<std::uint8_t> indices;   // width × height palette indices, row-major, top line first
+    std::array<Rgb8, 256> palette{};     // the DAC's colours, 6-bit v stored as (v << 2) | (v >> 4)
+    bool textMode = false;               // mode 03h: no picture; the console holds what it shows
+};
+
+class EmulatedPc final : public Platform {
+public:
+    EmulatedPc();
+    ~EmulatedPc();
+    EmulatedPc(const EmulatedPc&) = delete;
+    EmulatedPc& operator=(const EmulatedPc&) = delete;
+
+    // Platform services.
+    void printText(const char* dollarEndedText) override;
+    TimeOfDay timeOfDay() override;
+    void exitProgram(std::uint8_t code) override;
+    void setVideoMode(std::uint8_t mode) override;
+    void outWord(std::uint16_t port, std::uint16_t value) override;
+    void outByte(std::uint16_t port, std::uint8_t value) override;
+    std::uint8_t inByte(std::uint16_t port) override;
+    void writeVideoMemory(std::uint16_t offset, std::span<const std::uint8_t> bytes) override;
+    std::uint8_t* workingMemory() override;
+
+    // Front-end side.
+    void setTick(std::uint32_t tick);                 // BIOS ticks since midnight, 0..1573039
+    std::uint32_t tick() const;
+    void receiveScanCode(std::uint8_t code);          // what port 60h delivers until the next one
+    void refuseWorkingMemory(bool refuse);            // makes the memory test fail
+    void scanOut(Picture& picture) const;             // reuses picture's storage
+    bool textMode() const;
+    std::string_view console() const;                 // every DOS text so far, without the "$"
+    std::optional<std::uint8_t> exitCode() const;     // set once the program has ended
+
+    // Register state, for tests.
+    std::uint8_t sequencerRegister(std::uint8_t index) const;
+    std::uint8_t crtControllerRegister(std::uint8_t index) const;
+    std::array<std::uint8_t, 3> dacEntry(std::uint8_t entry) const;  // 6-bit red, green, blue
+    std::uint8_t planeByte(std::uint8_t plane, std::uint16_t offset) const;
+
+private:
+    struct Machine;
+    Machine* machine_;
+};
+
+}  // namespace glasspane::pc
