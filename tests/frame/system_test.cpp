@@ -1,0 +1,219 @@
+#include "frame/system.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "support/fake_platform.h"
+
+namespace glasspane {
+namespace {
+
+using testing::Call;
+using testing::FakePlatform;
+
+TimeOfDay fromHundredths(std::uint32_t h) {
+    h %= HundredthsPerDay;
+    return TimeOfDay{static_cast<std::uint8_t>(h / 360000), static_cast<std::uint8_t>(h / 6000 % 60),
+                     static_cast<std::uint8_t>(h / 100 % 60), static_cast<std::uint8_t>(h % 100)};
+}
+
+// Pages whose pictures are blank: enough for the frame's behaviour, and fast to build.
+const std::array<std::uint8_t, PagePictureBytes * PageCount> BlankPages{};
+
+// The system on the fake platform, its time of day set by the test in hundredths since midnight.
+class SystemTest : public ::testing::Test {
+protected:
+    SystemTest() {
+        platform.clock = [this] { return fromHundredths(timeOfDay); };
+    }
+    Status pass(std::uint32_t hundredthsAfterStart) {
+        timeOfDay = start + hundredthsAfterStart;
+        platform.calls.clear();
+        platform.blackAtPoll.clear();
+        return system.runPass();
+    }
+
+    std::uint32_t start = 12 * 360000;
+    std::uint32_t timeOfDay = start;
+    FakePlatform platform;
+    System system{platform, PagePictures{BlankPages}};
+};
+
+TEST(Texts, AreTheirExactBytes) {
+    EXPECT_EQ(std::string(MemoryMessage), "\n\rNot enough base memory! (Min.: 550K)\n\r$");
+    const std::string credits(CreditsText);
+    EXPECT_EQ(credits.size(), 104u);
+    EXPECT_EQ(credits.substr(0, 14), "\n\rCredits:\n\r\n\r");
+    EXPECT_EQ(credits.substr(credits.size() - 15), "\n\r\n\r06.02.1997$");  // no break after the date
+    EXPECT_EQ(credits.find('$'), 103u);
+}
+
+TEST_F(SystemTest, MemoryExitPrintsTheMessageAndEndsWithCodeOneBeforeTouchingAnything) {
+    platform.refuseMemory = true;
+    EXPECT_EQ(system.startUp(), Status::Ended);
+    const std::vector<Call> expected{{Call::Kind::WorkingMemory}, {Call::Kind::PrintText, 40}, {Call::Kind::Exit, 1}};
+    EXPECT_EQ(platform.calls, expected);
+    EXPECT_EQ(platform.console, "\n\rNot enough base memory! (Min.: 550K)\n\r");
+    EXPECT_EQ(platform.exitCode, 1);
+    EXPECT_TRUE(system.ended());
+    EXPECT_EQ(pass(100), Status::Ended);
+    EXPECT_TRUE(platform.calls.empty());
+}
+
+TEST_F(SystemTest, StartUpSeedsFromTheFirstReadingSetsTheModeThenStartsTheClock) {
+    int readings = 0;
+    platform.clock = [&] {
+        ++readings;
+        return readings == 1 ? TimeOfDay{12, 34, 56, 78} : TimeOfDay{12, 35, 0, 0};
+    };
+    ASSERT_EQ(system.startUp(), Status::Running);
+
+    std::vector<Call::Kind> order;
+    for (const auto& call : platform.calls) {
+        if (call.kind != Call::Kind::OutByte && call.kind != Call::Kind::OutWord && call.kind != Call::Kind::WriteVideo) {
+            order.push_back(call.kind);
+        }
+    }
+    const std::vector<Call::Kind> expected{Call::Kind::WorkingMemory, Call::Kind::TimeOfDay, Call::Kind::SetVideoMode,
+                                           Call::Kind::TimeOfDay};
+    EXPECT_EQ(order, expected);
+
+    // The grain was seeded from the first reading and stepped once for each byte of page 0.
+    NoiseGenerator noise;
+    seedNoise(noise, TimeOfDay{12, 34, 56, 78});
+    for (int i = 0; i < 64000; ++i) nextNoise(noise, 16);
+    EXPECT_EQ(system.noise().low, noise.low);
+    EXPECT_EQ(system.noise().high, noise.high);
+
+    EXPECT_EQ(system.runClock().startReading, 12u * 360000u + 35u * 6000u);
+    EXPECT_EQ(system.pageIndex(), 1);
+    EXPECT_EQ(system.lastFrame(), 0u);
+}
+
+TEST_F(SystemTest, StartUpZeroesTheWorkingMemory) {
+    ASSERT_EQ(system.startUp(), Status::Running);
+    const std::uint8_t* memory = system.buffers().workingMemory();
+    // The light window is not written before the first pass, and the tail holds no buffer.
+    for (std::uint32_t i = 0; i < LightWindowBytes; ++i) ASSERT_EQ(memory[i], 0) << i;
+    for (std::uint32_t i = MemoryPlan::byteOffset(MemoryPlan::BuffersEnd); i < WorkingMemoryBytes; ++i) {
+        ASSERT_EQ(memory[i], 0) << i;
+    }
+}
+
+TEST_F(SystemTest, StepTakesTheLowEightBitsOfElapsedDividedByFour) {
+    ASSERT_EQ(system.startUp(), Status::Running);
+    const struct {
+        std::uint32_t at;
+        int angle;  // after the pass; all nine angles equal before 15 seconds
+    } passes[] = {
+        {300, 100 + 11},     // the whole time since the clock started counts: 300 gives 11, not 75
+        {303, 111},          // 3 hundredths: step 0, the remainder is lost
+        {307, 112},          // 4: step 1
+        {562, 112 + 63},     // 255: step 63
+        {818, 175},          // 256: step 0
+        {1077, 175},         // 259: step 0
+    };
+    for (const auto& p : passes) {
+        ASSERT_EQ(pass(p.at), Status::Running);
+        for (const auto& light : system.lights()) {
+            EXPECT_EQ(light.a, p.angle) << "at " << p.at;
+            EXPECT_EQ(light.b, p.angle);
+            EXPECT_EQ(light.c, p.angle);
+        }
+    }
+}
+
+TEST_F(SystemTest, LightsPartFromNowFifteenHundredOn) {
+    ASSERT_EQ(system.startUp(), Status::Running);
+    ASSERT_EQ(pass(1480), Status::Running);  // step (1480 mod 256) / 4 = 50
+    const auto before = system.lights();
+    EXPECT_EQ(before[0].a, before[2].a);
+    ASSERT_EQ(pass(1500), Status::Running);  // step 5, now exactly 1500
+    const auto after = system.lights();
+    EXPECT_EQ(after[0].a, (before[0].a + 5) % 256);
+    EXPECT_EQ(after[1].a, (before[1].a + 10) % 256);
+    EXPECT_EQ(after[2].a, (before[2].a + 15) % 256);
+}
+
+TEST_F(SystemTest, SwitchesPagesWhenSinceSwitchReachesOneThousand) {
+    ASSERT_EQ(system.startUp(), Status::Running);
+    ASSERT_EQ(pass(999), Status::Running);
+    EXPECT_EQ(platform.framesPresented(), 1u);
+    EXPECT_EQ(system.pageIndex(), 1);
+
+    ASSERT_EQ(pass(1000), Status::Running);
+    EXPECT_EQ(platform.framesPresented(), 2u);  // the black frame, then the new page
+    EXPECT_EQ(system.pageIndex(), 2);
+    EXPECT_EQ(system.runClock().mark, 1000u);  // the reading at the top of the switching pass
+
+    for (int page = 3; page <= 6; ++page) ASSERT_EQ(pass(1000u * static_cast<std::uint32_t>(page - 1)), Status::Running);
+    EXPECT_EQ(system.pageIndex(), 1);  // after page 4 comes page 0
+}
+
+TEST_F(SystemTest, TheBlackFrameOfAPageSwitchIsAllBlack) {
+    ASSERT_EQ(system.startUp(), Status::Running);
+    ASSERT_EQ(pass(500), Status::Running);
+    ASSERT_EQ(pass(1200), Status::Running);
+    // Polled once after each frame: the black frame, then the new page.
+    ASSERT_EQ(platform.blackAtPoll.size(), 2u);
+    EXPECT_TRUE(platform.blackAtPoll[0]);
+    EXPECT_FALSE(platform.blackAtPoll[1]);
+}
+
+TEST_F(SystemTest, EscEndsThePassWithTextModeTheCreditsAndCodeZero) {
+    ASSERT_EQ(system.startUp(), Status::Running);
+    ASSERT_EQ(pass(100), Status::Running);
+    platform.keyLatch = 0x81;  // Esc released: not seen
+    ASSERT_EQ(pass(200), Status::Running);
+    platform.keyLatch = 0x01;
+    ASSERT_EQ(pass(300), Status::Ended);
+    EXPECT_EQ(platform.framesPresented(), 1u);
+    ASSERT_GE(platform.calls.size(), 3u);
+    const auto n = platform.calls.size();
+    EXPECT_EQ(platform.calls[n - 3], (Call{Call::Kind::SetVideoMode, 0x03}));
+    EXPECT_EQ(platform.calls[n - 2], (Call{Call::Kind::PrintText, 103}));
+    EXPECT_EQ(platform.calls[n - 1], (Call{Call::Kind::Exit, 0}));
+    EXPECT_EQ(platform.console, std::string(CreditsText, 103));
+    EXPECT_EQ(platform.exitCode, 0);
+
+    EXPECT_EQ(pass(400), Status::Ended);
+    EXPECT_TRUE(platform.calls.empty());
+}
+
+TEST_F(SystemTest, EscOnTheBlackFrameEndsBeforeTheNextPageIsBuilt) {
+    ASSERT_EQ(system.startUp(), Status::Running);
+    const NoiseGenerator noiseBefore = system.noise();
+    platform.keyLatch = 0x01;
+    ASSERT_EQ(pass(1000), Status::Ended);
+    EXPECT_EQ(platform.framesPresented(), 1u);
+    EXPECT_EQ(system.pageIndex(), 1);  // page 1 was never built
+    EXPECT_EQ(system.noise().high, noiseBefore.high);
+    EXPECT_EQ(system.noise().low, noiseBefore.low);
+    EXPECT_EQ(platform.exitCode, 0);
+    EXPECT_EQ(platform.console, std::string(CreditsText, 103));
+}
+
+TEST_F(SystemTest, AfterTwentyFourHoursThePageSwitchesAndTheLightsMoveAsOneAgain) {
+    start = 0;
+    timeOfDay = 0;
+    ASSERT_EQ(system.startUp(), Status::Running);
+    ASSERT_EQ(pass(8'639'000), Status::Running);  // late in the day: lights apart, page switched
+    ASSERT_EQ(system.runClock().mark, 8'639'000u);
+    const auto before = system.lights();
+    ASSERT_NE(before[0].a, before[1].a);
+
+    ASSERT_EQ(pass(HundredthsPerDay + 5), Status::Running);  // the day has turned: now is 5
+    EXPECT_EQ(system.runClock().now, 5u);
+    EXPECT_EQ(platform.framesPresented(), 2u);
+    EXPECT_EQ(system.runClock().mark, 5u);
+    const auto after = system.lights();
+    const int step0 = (after[0].a - before[0].a + 256) % 256;
+    EXPECT_EQ((after[1].a - before[1].a + 256) % 256, step0);
+    EXPECT_EQ((after[2].a - before[2].a + 256) % 256, step0);
+}
+
+}  // namespace
+}  // namespace glasspane

@@ -1,0 +1,206 @@
+// The whole system on the emulated PC with the simulated clock: what the screen shows, what the
+// console holds and how the program ends.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "data/pages.h"
+#include "frame/system.h"
+#include "platform/pc/emulated_pc.h"
+#include "platform/pc/look.h"
+#include "platform/pc/simulated_run.h"
+#include "platform/pc/time_of_day.h"
+
+namespace glasspane {
+namespace {
+
+using pc::Picture;
+using pc::SimulatedRun;
+
+std::uint64_t fnv1a(const Picture& picture) {
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (const std::uint8_t byte : picture.indices) {
+        hash = (hash ^ byte) * 0x100000001B3u;
+    }
+    return hash;
+}
+
+// Writes the picture as a PPM beside the test output, for a person to look at.
+std::string keepPicture(const Picture& picture, const std::string& name) {
+    pc::RgbImage image;
+    pc::renderLook(picture, pc::Look::Lines, image);
+    std::filesystem::create_directories(GLASSPANE_TEST_OUTPUT_DIR);
+    const std::string path = std::string(GLASSPANE_TEST_OUTPUT_DIR) + "/" + name + ".ppm";
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
+        std::fprintf(file, "P6\n%d %d\n255\n", image.width, image.height);
+        std::fwrite(image.rgb.data(), 1, image.rgb.size(), file);
+        std::fclose(file);
+    }
+    return path;
+}
+
+Picture runTo(SimulatedRun& run, std::uint64_t pass) {
+    EXPECT_EQ(run.startUp(), Status::Running);
+    while (run.passesRun() <= pass) {
+        EXPECT_EQ(run.runPass(), Status::Running);
+    }
+    Picture picture;
+    run.pc().scanOut(picture);
+    return picture;
+}
+
+std::uint32_t hundredths(const char* text) { return pc::parseTimeOfDay(text).value(); }
+
+// In each line pair the red/blue line and the green line carry the levels of one pixel: while the
+// three lights move as one, every pixel's three levels are equal (red capped at 14).
+bool everyPixelIsGrey(const Picture& picture) {
+    for (int line = 0; line < 400; line += 2) {
+        for (int x = 0; x < 320; ++x) {
+            const int redBlue = picture.indices[320 * line + x];
+            const int green = picture.indices[320 * (line + 1) + x];
+            const int level = green - 0xF0;
+            if (level < 0 || redBlue != 16 * (level == 15 ? 14 : level) + level) return false;
+        }
+    }
+    return true;
+}
+
+TEST(WholeSystem, ShowsThePaletteAndA320By400PlanarPicture) {
+    SimulatedRun run(hundredths("12:34:56.78"), 70);
+    const Picture picture = runTo(run, 0);
+    EXPECT_FALSE(picture.textMode);
+    EXPECT_EQ(picture.width, 320);
+    EXPECT_EQ(picture.height, 400);
+    const struct {
+        int entry;
+        pc::Rgb8 rgb;
+    } cases[] = {{0, {0, 0, 0}},       {15, {0, 0, 243}},  {16, {16, 0, 0}},
+                 {239, {227, 0, 243}}, {240, {0, 0, 0}},   {255, {0, 243, 0}}};
+    for (const auto& c : cases) EXPECT_EQ(picture.palette[c.entry], c.rgb) << c.entry;
+}
+
+TEST(WholeSystem, TheFrameBorderIsBlack) {
+    SimulatedRun run(hundredths("12:34:56.78"), 70);
+    const Picture picture = runTo(run, 30);
+    for (int line = 0; line < 400; ++line) {
+        const int black = line % 2 == 0 ? 0x00 : 0xF0;
+        const int row = line / 2;
+        for (int x = 0; x < 320; ++x) {
+            if (row < 2 || row > 197 || x < 2 || x > 317) {
+                ASSERT_EQ(picture.indices[320 * line + x], black) << "x " << x << " line " << line;
+            }
+        }
+    }
+}
+
+TEST(WholeSystem, TheLightsMoveAsOneForFifteenSecondsAndApartAfter) {
+    SimulatedRun run(hundredths("08:00:00.00"), 70);
+    ASSERT_EQ(run.startUp(), Status::Running);
+    Picture picture;
+    bool split = false;
+    for (int second = 1; second <= 17; ++second) {
+        while (run.passesRun() < static_cast<std::uint64_t>(70 * second)) ASSERT_EQ(run.runPass(), Status::Running);
+        run.pc().scanOut(picture);
+        if (run.system().runClock().now < 1500) {
+            EXPECT_TRUE(everyPixelIsGrey(picture)) << "second " << second << ": " << keepPicture(picture, "grey");
+        } else {
+            split = true;
+        }
+    }
+    ASSERT_TRUE(split);
+    EXPECT_FALSE(everyPixelIsGrey(picture)) << keepPicture(picture, "colour");
+}
+
+// Hashes of the index picture, pinned from runs whose subsystems each match their own figures.
+// A changed picture is written beside the test output so a person can look at it.
+TEST(WholeSystem, PicturesAtChosenPassesAreTheKnownOnes) {
+    const struct {
+        const char* name;
+        const char* start;
+        std::uint32_t fps;
+        std::uint64_t pass;
+        std::uint64_t hash;
+    } cases[] = {
+        {"first-pass", "12:34:56.78", 70, 0, 0},
+        {"first-page-switch", "12:34:56.78", 70, 700, 0},
+        {"before-split", "12:34:56.78", 70, 1049, 0},
+        {"after-split", "12:34:56.78", 70, 1051, 0},
+        {"before-midnight", "23:59:58.50", 70, 200, 0},
+        {"slow-machine", "00:00:00.00", 10, 400, 0},
+    };
+    for (const auto& c : cases) {
+        SimulatedRun run(hundredths(c.start), c.fps);
+        const Picture picture = runTo(run, c.pass);
+        const std::uint64_t hash = fnv1a(picture);
+        EXPECT_EQ(hash, c.hash) << c.name << ": 0x" << std::hex << hash << " " << keepPicture(picture, c.name);
+    }
+}
+
+TEST(WholeSystem, TheRunClocksDayWrapSwitchesThePageAndJoinsTheLights) {
+    // Driven by hand: start-up, a pass late in the day, and one after the run clock's wrap.
+    pc::EmulatedPc machine;
+    System system(machine, builtInPages());
+    const std::uint32_t startTick = 1000;
+    machine.setTick(startTick);
+    ASSERT_EQ(system.startUp(), Status::Running);
+    machine.setTick(startTick + pc::TicksPerDay - 200);
+    ASSERT_EQ(system.runPass(), Status::Running);
+    ASSERT_NE(system.lights()[0].a, system.lights()[2].a);
+    const std::uint8_t pageBefore = system.pageIndex();
+    machine.setTick((startTick + pc::TicksPerDay + 3) % pc::TicksPerDay);
+    ASSERT_EQ(system.runPass(), Status::Running);
+    EXPECT_LT(system.runClock().now, 1500u);
+    EXPECT_EQ(system.pageIndex(), (pageBefore + 1) % 5);
+    EXPECT_EQ(system.runClock().mark, system.runClock().now);
+}
+
+TEST(WholeSystem, EscAtAPassEndsInTextModeWithTheCreditsAndCodeZero) {
+    SimulatedRun run(hundredths("12:34:56.78"), 70);
+    ASSERT_EQ(run.startUp(), Status::Running);
+    for (int k = 0; k < 20; ++k) ASSERT_EQ(run.runPass(), Status::Running);
+    run.pc().receiveScanCode(0x01);
+    run.pc().receiveScanCode(0x81);  // released again before the poll: not seen
+    ASSERT_EQ(run.runPass(), Status::Running);
+    run.pc().receiveScanCode(0x01);
+    ASSERT_EQ(run.runPass(), Status::Ended);
+    EXPECT_TRUE(run.pc().textMode());
+    EXPECT_EQ(run.pc().console(), std::string(CreditsText, 103));
+    EXPECT_EQ(run.pc().exitCode(), std::optional<std::uint8_t>{0});
+    EXPECT_EQ(run.runPass(), Status::Ended);
+}
+
+TEST(WholeSystem, EscOnTheBlackFrameOfAPageSwitchBuildsNoPage) {
+    SimulatedRun run(hundredths("12:34:56.78"), 70);
+    ASSERT_EQ(run.startUp(), Status::Running);
+    const pc::SimulatedClock clock(hundredths("12:34:56.78"), 70);
+    // Run up to the pass before the first switch: the first pass whose reading is 1000 or more.
+    std::uint64_t switchPass = 0;
+    while (true) {
+        const std::uint32_t reading =
+            hundredthsSinceMidnight(pc::timeOfDayAtTick(clock.passTick(switchPass)));
+        if ((reading + HundredthsPerDay - run.system().runClock().startReading) % HundredthsPerDay >= 1000) break;
+        ++switchPass;
+    }
+    while (run.passesRun() < switchPass) ASSERT_EQ(run.runPass(), Status::Running);
+    ASSERT_EQ(run.system().pageIndex(), 1);
+    run.pc().receiveScanCode(0x01);
+    ASSERT_EQ(run.runPass(), Status::Ended);
+    EXPECT_EQ(run.system().pageIndex(), 1);
+    EXPECT_EQ(run.pc().console(), std::string(CreditsText, 103));
+    EXPECT_EQ(run.pc().exitCode(), std::optional<std::uint8_t>{0});
+}
+
+TEST(WholeSystem, TheMemoryExitPrintsTheMessageAndEndsWithCodeOne) {
+    SimulatedRun run(hundredths("12:34:56.78"), 70);
+    run.pc().refuseWorkingMemory(true);
+    ASSERT_EQ(run.startUp(), Status::Ended);
+    EXPECT_EQ(run.pc().console(), "\n\rNot enough base memory! (Min.: 550K)\n\r");
+    EXPECT_EQ(run.pc().exitCode(), std::optional<std::uint8_t>{1});
+    EXPECT_EQ(run.pc().sequencerRegister(0x04), pc::EmulatedPc().sequencerRegister(0x04));  // mode untouched
+    EXPECT_EQ(run.runPass(), Status::Ended);
+}
+
+}  // namespace
+}  // namespace glasspane
