@@ -1,0 +1,29 @@
+// One pass of the main loop without its clock reading: the angle advance, the three lights and
+// the presentation into the emulated PC.
+#include <benchmark/benchmark.h>
+
+#include "display/display.h"
+#include "lights/light_path.h"
+#include "lights/light_render.h"
+#include "platform/pc/simulated_run.h"
+
+namespace {
+
+void BM_Pass(benchmark::State& state) {
+    glasspane::pc::SimulatedRun run(12 * 360000, 70);
+    run.startUp();
+    const glasspane::Buffers& buffers = run.system().buffers();
+    glasspane::Lights lights = run.system().lights();
+    std::uint32_t now = 2000;  // after the split: three different windows
+    for (auto _ : state) {
+        glasspane::advanceLights(lights, 1, now);
+        glasspane::renderLight(lights[0], 2, buffers);
+        glasspane::renderLight(lights[1], 1, buffers);
+        glasspane::renderLight(lights[2], 0, buffers);
+        benchmark::DoNotOptimize(glasspane::presentFrame(run.pc(), buffers.colorFrame()));
+        now += 4;
+    }
+}
+BENCHMARK(BM_Pass);
+
+}  // namespace
