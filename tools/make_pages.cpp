@@ -73,15 +73,9 @@ struct Picture {
 }
 
 void check(FT_Error error, const char* what) {
-    if (error != 0) fail(std::string(what) + " failed (FreeType error " + std::to_string(error) + ")");
+    if (error != 0)
+        fail(std::string(what) + " failed (FreeType error " + std::to_string(error) + ")");
 }
-
-// One glyph of a line: its outline already moved to its place on the line (26.6, y up, origin
-// at the line's pen start on the baseline).
-struct PlacedGlyph {
-    FT_Glyph_Metrics metrics;
-    FT_Outline outline;  // owned copy
-};
 
 class Typesetter {
 public:
@@ -184,8 +178,8 @@ Picture drawPage(Typesetter& setter, const Page& page) {
         // descender stays clear of the ascenders of the line below after smoothing.
         FT_Pos pitch = static_cast<FT_Pos>(em) * LinePitch64;
         for (std::size_t i = 0; i + 1 < boxes.size(); ++i)
-            pitch = std::max(pitch, boxes[i + 1].yMax - boxes[i].yMin +
-                                        static_cast<FT_Pos>(em) * LineGap64);
+            pitch = std::max(
+                pitch, boxes[i + 1].yMax - boxes[i].yMin + static_cast<FT_Pos>(em) * LineGap64);
         FT_Pos top = boxes[0].yMax;
         FT_Pos bottom = boxes.back().yMin - pitch * static_cast<FT_Pos>(lines.size() - 1);
         bool fits = (top - bottom) <= static_cast<FT_Pos>(Height - 2 * TopMargin) * 64;
@@ -194,8 +188,9 @@ Picture drawPage(Typesetter& setter, const Page& page) {
         if (fits) {
             // Whole-pixel offsets keep the rasterised shapes identical for equal glyphs.
             const FT_Pos blockHeight = top - bottom;
-            const FT_Pos rasterTop = floorPixels(
-                (static_cast<FT_Pos>(Height) * 64 - blockHeight) / 2) * 64;  // from the top
+            // The block's top edge, measured down from the picture's top.
+            const FT_Pos rasterTop =
+                floorPixels((static_cast<FT_Pos>(Height) * 64 - blockHeight) / 2) * 64;
             Picture picture;
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 const FT_BBox& b = boxes[i];
@@ -249,11 +244,14 @@ void pack(const Picture& picture, std::uint8_t* out) {
 // five-point average. The preview shows this beside the picture itself.
 std::vector<int> smoothTwice(const Picture& picture) {
     std::vector<int> a(Width * Height), b(Width * Height, 0);
-    for (int i = 0; i < Width * Height; ++i) a[static_cast<std::size_t>(i)] = picture.pixels[i] ? 24 : 0;
+    for (int i = 0; i < Width * Height; ++i)
+        a[static_cast<std::size_t>(i)] = picture.pixels[i] ? 24 : 0;
     auto pass = [](std::vector<int>& d, const std::vector<int>& s) {
         for (int y = 1; y < Height - 1; ++y)
             for (int x = 1; x < Width - 1; ++x) {
-                const auto at = [&](int xx, int yy) { return s[static_cast<std::size_t>(yy * Width + xx)]; };
+                const auto at = [&](int xx, int yy) {
+                    return s[static_cast<std::size_t>(yy * Width + xx)];
+                };
                 d[static_cast<std::size_t>(y * Width + x)] =
                     (at(x, y) + at(x - 1, y) + at(x + 1, y) + at(x, y - 1) + at(x, y + 1)) / 5;
             }
@@ -282,7 +280,8 @@ void writePreview(const std::string& path, const std::vector<Picture>& pictures)
     }
     std::ofstream out(path, std::ios::binary);
     out << "P5\n" << w << ' ' << h << "\n255\n";
-    out.write(reinterpret_cast<const char*>(grey.data()), static_cast<std::streamsize>(grey.size()));
+    out.write(reinterpret_cast<const char*>(grey.data()),
+              static_cast<std::streamsize>(grey.size()));
     if (!out) fail("cannot write " + path);
 }
 
@@ -293,10 +292,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (i + 1 >= argc) fail("missing value after " + std::string(arg));
-        if (arg == "--font") font = argv[++i];
-        else if (arg == "--output") output = argv[++i];
-        else if (arg == "--preview") preview = argv[++i];
-        else fail("unknown option " + std::string(arg));
+        if (arg == "--font")
+            font = argv[++i];
+        else if (arg == "--output")
+            output = argv[++i];
+        else if (arg == "--preview")
+            preview = argv[++i];
+        else
+            fail("unknown option " + std::string(arg));
     }
     if (font.empty() || output.empty())
         fail("usage: make-pages --font <file.ttf> --output <pages.bin> [--preview <pages.pgm>]");
@@ -313,14 +316,17 @@ int main(int argc, char** argv) {
         // The relief draws each pixel one row lower and one column further right: the last row
         // and column must stay blank.
         for (int i = 0; i < Width; ++i)
-            if (picture.pixels[static_cast<std::size_t>((Height - 1) * Width + i)]) fail("lettering in the last row");
+            if (picture.pixels[static_cast<std::size_t>((Height - 1) * Width + i)])
+                fail("lettering in the last row");
         for (int i = 0; i < Height; ++i)
-            if (picture.pixels[static_cast<std::size_t>(i * Width + Width - 1)]) fail("lettering in the last column");
+            if (picture.pixels[static_cast<std::size_t>(i * Width + Width - 1)])
+                fail("lettering in the last column");
         pack(picture, bytes.data() + p * PictureBytes);
     }
 
     std::ofstream out(output, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) fail("cannot write " + output);
     if (!preview.empty()) writePreview(preview, pictures);

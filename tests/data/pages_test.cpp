@@ -1,6 +1,8 @@
 // The built-in page pictures: the embedded block is the committed file, and every picture is
 // lettering the relief can use (blank last row and column, large, thick, centred).
 
+#include "data/pages.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
-
-#include "data/pages.h"
 
 namespace glasspane {
 namespace {
@@ -94,7 +94,8 @@ TEST_P(PagePicture, StaysLegibleAfterTwoSmoothingPasses) {
     // The lettering at height 24 on flat ground, smoothed twice with the five-point average.
     std::vector<int> a(Width * Height), b(Width * Height, 0), c(Width * Height, 0);
     for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x) a[static_cast<std::size_t>(y * Width + x)] = set(x, y) ? 24 : 0;
+        for (int x = 0; x < Width; ++x)
+            a[static_cast<std::size_t>(y * Width + x)] = set(x, y) ? 24 : 0;
     const auto smooth = [](std::vector<int>& d, const std::vector<int>& s) {
         for (int y = 1; y < Height - 1; ++y)
             for (int x = 1; x < Width - 1; ++x) {
