@@ -1,0 +1,36 @@
+// A WorkingMemory block for tests and benchmarks: 16-byte aligned, like the real one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "frame/memory_plan.h"
+#include "platform/platform.h"
+
+namespace glasspane::testing {
+
+class WorkingMemoryBlock {
+public:
+    explicit WorkingMemoryBlock(std::uint8_t fill = 0) : paragraphs_(WorkingMemoryBytes / 16) { fillWith(fill); }
+
+    std::uint8_t* data() { return paragraphs_.front().bytes; }
+    const std::uint8_t* data() const { return paragraphs_.front().bytes; }
+    Buffers buffers() { return Buffers{data()}; }
+
+    void fillWith(std::uint8_t value) {
+        for (Paragraph& paragraph : paragraphs_) {
+            for (std::uint8_t& byte : paragraph.bytes) {
+                byte = value;
+            }
+        }
+    }
+
+private:
+    struct alignas(16) Paragraph {
+        std::uint8_t bytes[16];
+    };
+    std::vector<Paragraph> paragraphs_;
+};
+
+}  // namespace glasspane::testing
