@@ -1,0 +1,63 @@
+#include "lights/light_render.h"
+
+#include <cstddef>
+
+namespace glasspane {
+
+namespace {
+
+constexpr std::size_t WindowColumns = 160;
+constexpr std::size_t WindowRows = 100;
+constexpr std::size_t TextureColumns = 320;
+
+}  // namespace
+
+void cutLightWindow(ConstDiscTexture texture, LightWindow window, std::int16_t centreRow,
+                    std::int16_t centreColumn) {
+    // The light path keeps the centre within columns 136..205 and rows 64..135, so the window
+    // always lies inside the texture and nothing is clipped.
+    const auto top = static_cast<std::size_t>(centreRow - 50);
+    const auto left = static_cast<std::size_t>(centreColumn - 80);
+    const std::uint8_t* from = texture.data() + TextureColumns * top + left;
+    std::uint8_t* to = window.data();
+    for (std::size_t j = 0; j < WindowRows; ++j) {
+        // 40 units of four bytes a row.
+        for (std::size_t unit = 0; unit < WindowColumns; unit += 4) {
+            to[unit] = from[unit];
+            to[unit + 1] = from[unit + 1];
+            to[unit + 2] = from[unit + 2];
+            to[unit + 3] = from[unit + 3];
+        }
+        from += TextureColumns;
+        to += WindowColumns;
+    }
+    // The map's border entries name the last byte; keeping it 0 keeps the frame's border black.
+    window[LightWindowBytes - 1] = 0;
+}
+
+void renderChannel(ConstLightWindow window, ConstRefractionMap map, ColorFrame frame,
+                   std::uint8_t channel) {
+    // Four pixels a step: four map entries, 16 bytes of frame; no test and no branch per pixel.
+    const std::uint8_t* light = window.data();
+    const std::uint16_t* entry = map.data();
+    for (std::size_t p = 0; p < RefractionMapEntries; p += 4) {
+        std::uint8_t* pixel = frame.data() + 4 * p + channel;
+        pixel[0] = light[entry[p]];
+        pixel[4] = light[entry[p + 1]];
+        pixel[8] = light[entry[p + 2]];
+        pixel[12] = light[entry[p + 3]];
+    }
+}
+
+void renderLight(const LightState& light, std::uint8_t channel, const Buffers& buffers) {
+    ScreenOffset offset;
+    projectPoints(static_cast<std::uint8_t>(light.a), static_cast<std::uint8_t>(light.b),
+                  static_cast<std::uint8_t>(light.c), std::span<const Point3>{&LightPoint, 1},
+                  std::span<ScreenOffset>{&offset, 1});
+    const auto centreColumn = static_cast<std::int16_t>(offset.sx + 160);
+    const auto centreRow = static_cast<std::int16_t>(offset.sy + 100);
+    cutLightWindow(buffers.discTexture(), buffers.lightWindow(), centreRow, centreColumn);
+    renderChannel(buffers.lightWindow(), buffers.refractionMap(), buffers.colorFrame(), channel);
+}
+
+}  // namespace glasspane
