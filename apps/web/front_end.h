@@ -1,0 +1,53 @@
+// What the browser pages share: the canvas in its look, the keys, the text screen the system
+// leaves, and the browser's local clock as BIOS ticks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc/emulated_pc.h"
+#include "platform/pc/look.h"
+
+namespace glasspane::web {
+
+// The tick of the browser's local time of day, with the host's formula:
+// floor(local seconds since midnight × 1,573,040 / 86,400), from milliseconds.
+std::uint32_t localTick();
+
+// The 320 × 400 canvas. The blend look has half the lines; each is drawn twice, so the canvas
+// keeps its size and its 4:3 box whatever the look.
+class Canvas {
+public:
+    void draw(const pc::Picture& picture);
+    void toggleLook();
+    pc::Look look() const { return look_; }
+
+private:
+    pc::Look look_ = pc::Look::Lines;
+    pc::RgbImage image_;
+    std::vector<std::uint8_t> rgba_;
+};
+
+// The 80 × 25 text screen that DOS leaves after printing `console` on a cleared screen: 25 rows
+// of 80 characters joined by '\n'. LF moves down, CR back to the first column.
+std::string textScreen(std::string_view console);
+
+// Puts the text screen in place of the canvas and marks the page as ended.
+void showTextScreen(std::string_view console);
+
+// Key presses and releases reach `pc`'s keyboard latch (when there is one) through the shared
+// scan code table; B switches the canvas's look and calls `redraw`; F and a double click switch
+// full screen.
+struct Keys {
+    pc::EmulatedPc* pc = nullptr;
+    Canvas* canvas = nullptr;
+    void (*redraw)() = nullptr;
+};
+void listen(Keys& keys);
+
+// Counts a drawn frame on the page (body's data-frames), for whoever watches it.
+void countFrame(std::uint64_t frames);
+
+}  // namespace glasspane::web

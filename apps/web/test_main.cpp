@@ -1,0 +1,107 @@
+// The test page: the system on the simulated clock, test.html?start=HH:MM:SS.cc&fps=N&pass=K.
+// It runs passes 0 to K (as many a frame as fit in a few milliseconds; every pass rewrites the
+// whole picture, so only the last is drawn), then holds the picture after pass K and sets
+// data-pass="K" on the body.
+#include <charconv>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include "frame/system.h"
+#include "front_end.h"
+#include "platform/pc/simulated_run.h"
+#include "platform/pc/time_of_day.h"
+
+namespace {
+
+using namespace glasspane;
+
+// clang-format off
+EM_JS(void, putPass, (double pass, double passMilliseconds), {
+    document.body.dataset.passMs = passMilliseconds.toFixed(3);
+    document.body.dataset.pass = String(pass);
+});
+
+EM_JS(void, putError, (const char* text), {
+    const message = UTF8ToString(text);
+    document.body.dataset.error = message;
+    const line = document.getElementById('hint');
+    if (line) line.textContent = message;
+});
+// clang-format on
+
+constexpr double FrameBudgetMilliseconds = 8.0;
+
+template <typename Number>
+std::optional<Number> parseNumber(std::string_view text) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+struct TestPage {
+    TestPage(std::uint32_t start, std::uint32_t fps, std::uint64_t pass)
+        : run(start, fps), lastPass(pass) {}
+    pc::SimulatedRun run;
+    std::uint64_t lastPass;
+    web::Canvas canvas;
+    web::Keys keys{nullptr, &canvas, nullptr};
+    pc::Picture picture;
+    double passMilliseconds = 0;  // time spent in passes, start-up left out
+    std::uint64_t frames = 0;
+};
+
+TestPage* page = nullptr;
+
+void redraw() {
+    page->canvas.draw(page->picture);
+}
+
+EM_BOOL animationFrame(double, void*) {
+    const double frameStart = emscripten_get_now();
+    while (page->run.passesRun() <= page->lastPass) {
+        const double passStart = emscripten_get_now();
+        const Status status = page->run.runPass();
+        const double passEnd = emscripten_get_now();
+        page->passMilliseconds += passEnd - passStart;
+        if (status == Status::Ended) {
+            web::showTextScreen(page->run.pc().console());
+            return EM_FALSE;
+        }
+        if (passEnd - frameStart >= FrameBudgetMilliseconds) break;
+    }
+    page->run.pc().scanOut(page->picture);
+    redraw();
+    web::countFrame(++page->frames);
+    if (page->run.passesRun() <= page->lastPass) return EM_TRUE;
+    putPass(static_cast<double>(page->lastPass),
+            page->passMilliseconds / static_cast<double>(page->run.passesRun()));
+    return EM_FALSE;  // the picture stays; B still redraws it in the other look
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto start = argc > 1 ? pc::parseTimeOfDay(argv[1]) : std::nullopt;
+    const auto fps = argc > 2 ? parseNumber<std::uint32_t>(argv[2]) : std::nullopt;
+    const auto pass = argc > 3 ? parseNumber<std::uint64_t>(argv[3]) : std::nullopt;
+    if (!start || !fps || *fps == 0 || !pass) {
+        putError("usage: test.html?start=HH:MM:SS.cc&fps=N&pass=K (N at least 1)");
+        return 0;
+    }
+    page = new TestPage(*start, *fps, *pass);
+    page->keys.redraw = redraw;
+    web::listen(page->keys);
+    if (page->run.startUp() == Status::Ended) {
+        web::showTextScreen(page->run.pc().console());
+        return 0;
+    }
+    emscripten_request_animation_frame_loop(animationFrame, nullptr);
+    return 0;
+}

@@ -1,0 +1,260 @@
+// The browser build as a person meets it, in headless Chromium: frames arrive, the canvas shows
+// exactly the emulated PC's picture, the 4:3 box, the blend key, and Esc leaving the credits.
+//   GLASSPANE_WEB_DIR       the built pages (index.html, test.html, .js, .wasm)
+//   GLASSPANE_EXPECTED      the native expected_picture tool
+//   CHROMIUM                the browser (default: chromium on PATH)
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {after, before, describe, test} from 'node:test';
+import {chromium} from 'playwright-core';
+import {serve} from './server.mjs';
+
+const webDir = process.env.GLASSPANE_WEB_DIR;
+const expectedTool = process.env.GLASSPANE_EXPECTED;
+const executablePath = process.env.CHROMIUM ||
+  execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
+const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+const width = 320;
+const height = 400;
+
+let browser;
+let site;
+let scratch;
+
+before(async () => {
+  assert.ok(webDir, 'GLASSPANE_WEB_DIR names the built pages');
+  site = await serve(webDir);
+  browser = await chromium.launch({executablePath, headless: true, args: flags});
+  scratch = mkdtempSync(join(tmpdir(), 'glasspane-web-'));
+});
+
+after(async () => {
+  await browser?.close();
+  site?.server.close();
+  if (scratch) rmSync(scratch, {recursive: true, force: true});
+});
+
+// A page with its console watched: every error there fails the test that opened it.
+async function open(path, viewport = {width: 960, height: 740}) {
+  const page = await browser.newPage({viewport});
+  const errors = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
+  page.on('pageerror', (error) => errors.push(String(error)));
+  page.on('requestfailed', (request) => errors.push(`${request.url()} failed`));
+  page.on('response', (response) => {
+    if (response.status() >= 400) errors.push(`${response.url()}: ${response.status()}`);
+  });
+  await page.goto(site.address + path);
+  page.noErrors = () => assert.deepEqual(errors, [], 'no errors in the console');
+  return page;
+}
+
+function framesOf(page) {
+  return page.evaluate(() => Number(document.body.dataset.frames ?? 0));
+}
+
+async function waitForFrames(page, count) {
+  await page.waitForFunction((n) => Number(document.body.dataset.frames ?? 0) >= n, count);
+}
+
+function canvasPixels(page) {
+  return page.evaluate(() => {
+    const canvas = document.querySelector('canvas');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    return {width: canvas.width, height: canvas.height, data: Array.from(data)};
+  });
+}
+
+function expectedPicture(start, fps, pass) {
+  const file = join(scratch, `${start.replaceAll(':', '-')}-${fps}-${pass}.rgba`);
+  const size = execFileSync(expectedTool, [start, String(fps), String(pass), file],
+    {encoding: 'utf8'}).trim();
+  assert.equal(size, `${width} ${height}`);
+  return new Uint8Array(readFileSync(file));
+}
+
+// What the blend look must show: line pair (2y, 2y + 1) summed, saturating, on both lines.
+function blendOf(lines) {
+  const blend = new Uint8Array(lines.length);
+  const row = width * 4;
+  for (let y = 0; y < height; y += 2) {
+    for (let i = 0; i < row; ++i) {
+      const value = (i % 4 === 3) ? 255
+        : Math.min(255, lines[y * row + i] + lines[(y + 1) * row + i]);
+      blend[y * row + i] = value;
+      blend[(y + 1) * row + i] = value;
+    }
+  }
+  return blend;
+}
+
+function assertSamePixels(actual, expected, what) {
+  assert.equal(actual.width, width);
+  assert.equal(actual.height, height);
+  assert.equal(actual.data.length, expected.length);
+  const first = actual.data.findIndex((value, i) => value !== expected[i]);
+  if (first >= 0) {
+    const pixel = first >> 2;
+    const at = (data) => Array.from(data.slice(pixel * 4, pixel * 4 + 4)).join(',');
+    assert.fail(`${what}: pixel (${pixel % width}, ${Math.floor(pixel / width)}) is ` +
+      `${at(actual.data)}, expected ${at(expected)}`);
+  }
+}
+
+describe('the real page', () => {
+  test('has the program name as its title, the hint line and frames arriving', async () => {
+    const page = await open('index.html');
+    assert.equal(await page.title(), 'glasspane');
+    const hint = await page.locator('#hint').textContent();
+    for (const words of ['Esc', 'full screen', 'blend']) assert.ok(hint.includes(words), hint);
+    await waitForFrames(page, 30);
+    const pixels = await canvasPixels(page);
+    assert.equal(pixels.width, width);
+    assert.equal(pixels.height, height);
+    assert.ok(pixels.data.some((value, i) => i % 4 !== 3 && value !== 0), 'the lights show');
+    page.noErrors();
+    await page.close();
+  });
+
+  test('B switches between the lines look and the blend look', async () => {
+    const page = await open('index.html');
+    await waitForFrames(page, 5);
+    const linesLook = (pixels) => {
+      const row = width * 4;
+      for (let y = 0; y < height; ++y) {
+        for (let x = 0; x < width; ++x) {
+          const [r, g, b] = pixels.data.slice(y * row + x * 4, y * row + x * 4 + 3);
+          if (y % 2 === 0 ? g !== 0 : r !== 0 || b !== 0) return false;  // red/blue, green lines
+        }
+      }
+      return true;
+    };
+    const pairsEqual = (pixels) => {
+      const row = width * 4;
+      for (let y = 0; y < height; y += 2) {
+        for (let i = 0; i < row; ++i) {
+          if (pixels.data[y * row + i] !== pixels.data[(y + 1) * row + i]) return false;
+        }
+      }
+      return true;
+    };
+    const lit = (pixels) => pixels.data.some((value, i) => i % 4 !== 3 && value !== 0);
+
+    let pixels = await canvasPixels(page);
+    assert.ok(lit(pixels) && linesLook(pixels) && !pairsEqual(pixels), 'starts in lines');
+    await page.keyboard.press('KeyB');
+    await waitForFrames(page, (await framesOf(page)) + 2);
+    pixels = await canvasPixels(page);
+    assert.ok(lit(pixels) && pairsEqual(pixels) && !linesLook(pixels), 'B shows blend');
+    await page.keyboard.press('KeyB');
+    await waitForFrames(page, (await framesOf(page)) + 2);
+    pixels = await canvasPixels(page);
+    assert.ok(linesLook(pixels), 'B again shows lines');
+    page.noErrors();
+    await page.close();
+  });
+
+  test('F switches full screen on and off', async () => {
+    const page = await open('index.html');
+    await waitForFrames(page, 2);
+    await page.keyboard.press('KeyF');
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    await page.keyboard.press('KeyF');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    page.noErrors();
+    await page.close();
+  });
+
+  test('a real Esc press leaves the credits on an 80 × 25 text screen and stops', async () => {
+    const page = await open('index.html');
+    await waitForFrames(page, 10);
+    // Held as a person holds a key, over several frames: the system sees Esc only while its
+    // press code is the keyboard controller's last byte.
+    await page.keyboard.down('Escape');
+    await page.waitForSelector('#text-screen');
+    await page.keyboard.up('Escape');
+    assert.equal(await page.locator('canvas').count(), 0, 'the canvas is gone');
+    const rows = (await page.locator('#text-screen').textContent()).split('\n');
+    assert.equal(rows.length, 25);
+    for (const row of rows) assert.equal(row.length, 80);
+    const trimmed = rows.map((row) => row.trimEnd());
+    // Printed from the top left of the cleared screen; each LF CR starts a new line.
+    assert.equal(trimmed[0], '');
+    assert.equal(trimmed[1], 'Credits:');
+    assert.equal(trimmed[2], '');
+    assert.ok(trimmed[3].length > 0 && trimmed[4].length > 0, 'the two lines of the credits');
+    assert.equal(trimmed[5], '');
+    assert.equal(trimmed[6], '06.02.1997');
+    assert.ok(trimmed.slice(7).every((row) => row === ''));
+    const frames = await framesOf(page);
+    await page.waitForTimeout(300);
+    assert.equal(await framesOf(page), frames, 'the loop has stopped');
+    page.noErrors();
+    await page.close();
+  });
+
+  // Available room: the window less the hint line (20 px).
+  const boxes = [
+    {viewport: {width: 1280, height: 740}, box: [960, 720], pixelated: false},
+    {viewport: {width: 800, height: 1000}, box: [800, 600], pixelated: false},
+    {viewport: {width: 1700, height: 1220}, box: [1600, 1200], pixelated: true},
+    {viewport: {width: 333, height: 200}, box: [240, 180], pixelated: false},
+  ];
+  for (const {viewport, box, pixelated} of boxes) {
+    test(`shows a 4:3 box of ${box.join(' × ')} in a ${viewport.width} × ${viewport.height} ` +
+         'window', async () => {
+      const page = await open('index.html', viewport);
+      await waitForFrames(page, 1);
+      const shown = await page.evaluate(() => {
+        const canvas = document.querySelector('canvas');
+        const rect = canvas.getBoundingClientRect();
+        return {width: rect.width, height: rect.height, left: rect.left, top: rect.top,
+          rendering: getComputedStyle(canvas).imageRendering};
+      });
+      assert.deepEqual([shown.width, shown.height], box);
+      assert.ok(shown.left >= 0 && shown.top >= 0, 'inside the window');
+      assert.equal(shown.rendering === 'pixelated', pixelated, shown.rendering);
+      page.noErrors();
+      await page.close();
+    });
+  }
+});
+
+describe('the test page', () => {
+  // Grey while the lights move as one; across midnight; after a page switch and the split.
+  const cases = [
+    {start: '12:00:00.00', fps: 60, pass: 3},
+    {start: '23:59:55.00', fps: 60, pass: 420},
+    {start: '08:30:00.00', fps: 30, pass: 480},
+  ];
+  for (const {start, fps, pass} of cases) {
+    test(`shows the emulated PC's picture after pass ${pass} from ${start} at ${fps} fps`,
+      {timeout: 120_000}, async (t) => {
+        const expected = expectedPicture(start, fps, pass);
+        const page = await open(`test.html?start=${start}&fps=${fps}&pass=${pass}`);
+        await page.waitForFunction((k) => document.body.dataset.pass === String(k), pass,
+          {timeout: 100_000});
+        assertSamePixels(await canvasPixels(page), expected, 'lines look');
+        t.diagnostic(`one pass takes ${await page.evaluate(() => document.body.dataset.passMs)} ms`);
+
+        await page.keyboard.press('KeyB');  // redraws the held picture at once
+        assertSamePixels(await canvasPixels(page), blendOf(expected), 'blend look');
+        page.noErrors();
+        await page.close();
+      });
+  }
+
+  test('says how to call it when the query is missing', async () => {
+    const page = await open('test.html');
+    await page.waitForFunction(() => document.body.dataset.error !== undefined);
+    assert.match(await page.locator('#hint').textContent(), /start=HH:MM:SS\.cc/);
+    page.noErrors();
+    await page.close();
+  });
+});
