@@ -73,6 +73,22 @@ TEST(DrawPagePicture, LeavesUnsetPixelsAsTheyWere) {
     }
 }
 
+// The pictures keep their last row and column blank. Should one not, those pixels are left out
+// rather than wrapped into column 0 or written past the plane.
+TEST(DrawPagePicture, LeavesOutTheLastRowAndColumn) {
+    Pictures pictures{};
+    setPixel(pictures, 4, 319, 10);
+    setPixel(pictures, 4, 5, 199);
+    setPixel(pictures, 4, 319, 199);
+    setPixel(pictures, 4, 319, 198);
+    Plane plane;
+    plane.fill(3);
+    drawPagePicture(pictures, 4, plane);
+    for (std::uint32_t i = 0; i < plane.size(); ++i) {
+        ASSERT_EQ(plane[i], 3) << "byte " << i;
+    }
+}
+
 // --- blurRelief ------------------------------------------------------------------------------
 
 TEST(BlurRelief, AveragesFiveHeightsDroppingTheRemainder) {
