@@ -18,7 +18,7 @@ consteval std::int64_t quarterSine(int i) {
     std::int64_t term = x;
     std::int64_t sum = x;
     for (int n = 1; n <= 12; ++n) {
-        term = term * xx / One / ((2 * n) * (2 * n + 1));
+        term = term * xx / One / ((std::int64_t{2} * n) * (std::int64_t{2} * n + 1));
         sum += (n % 2 == 1) ? -term : term;
     }
     return sum;
