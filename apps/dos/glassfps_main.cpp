@@ -1,0 +1,62 @@
+// GLASSFPS.COM PASSES: the system on the DOS clock, counting passes. After PASSES passes it
+// returns to text mode and prints how many hundredths of the run clock they took.
+#include "data/pages.h"
+#include "frame/system.h"
+#include "platform/dos/dos_platform.h"
+#include "platform/dos/simulated_clock.h"
+
+namespace {
+constinit glasspane::DosPlatform platform;
+
+// Decimal digits of value, "$"-ended, into text (at least 11 bytes).
+void decimal(std::uint32_t value, char* text) {
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10u);
+        value /= 10u;
+    } while (value != 0);
+    int at = 0;
+    while (count != 0) {
+        text[at++] = digits[--count];
+    }
+    text[at] = '$';
+}
+}  // namespace
+
+extern "C" [[noreturn]] void glasspaneMain() {
+    using namespace glasspane;
+    std::span<const char> line = commandLine();
+    while (!line.empty() && line.front() == ' ') {
+        line = line.subspan(1);
+    }
+    std::uint32_t passes = 0;
+    std::uint32_t length = 0;
+    while (length < line.size() && line[length] != ' ') {
+        ++length;
+    }
+    if (!dos::parseNumber(line.data(), length, passes) || passes == 0) {
+        platform.printText("usage: GLASSFPS PASSES\r\n$");
+        platform.exitProgram(1);
+    }
+
+    System system{platform, builtInPages()};
+    if (system.startUp() == Status::Running) {
+        std::uint32_t run = 0;
+        while (run < passes && system.runPass() == Status::Running) {
+            ++run;
+        }
+        if (run == passes) {
+            char number[11];
+            platform.setVideoMode(TextMode03h);
+            decimal(run, number);
+            platform.printText(number);
+            platform.printText(" passes in $");
+            decimal(system.runClock().now, number);
+            platform.printText(number);
+            platform.printText(" hundredths\r\n$");
+            platform.exitProgram(0);
+        }
+    }
+    __builtin_unreachable();
+}

@@ -1,0 +1,103 @@
+// GLASSTST.COM START FPS PASS: the system with the simulated clock. Start-up reads at the start
+// tick, pass k at the tick of pass k; after pass PASS the picture is held until a key is pressed,
+// then the run goes on (Esc ends it as ever). Passes before PASS draw nothing: each pass rewrites
+// the whole picture, and they still read their clock, advance the lights and switch pages.
+#include "data/pages.h"
+#include "frame/system.h"
+#include "platform/dos/dos_platform.h"
+#include "platform/dos/simulated_clock.h"
+
+namespace glasspane {
+namespace {
+
+constexpr char Usage[] = "usage: GLASSTST HH:MM:SS.cc FPS PASS\r\n$";
+
+class TestPlatform final : public Platform {
+public:
+    constexpr TestPlatform() = default;
+
+    void printText(const char* text) override { machine_.printText(text); }
+    TimeOfDay timeOfDay() override { return dos::timeOfDayAtTick(tick_); }
+    void exitProgram(std::uint8_t code) override { machine_.exitProgram(code); }
+    void setVideoMode(std::uint8_t mode) override { machine_.setVideoMode(mode); }
+    void outWord(std::uint16_t port, std::uint16_t value) override { machine_.outWord(port, value); }
+    void outByte(std::uint16_t port, std::uint8_t value) override { machine_.outByte(port, value); }
+    std::uint8_t inByte(std::uint16_t port) override { return machine_.inByte(port); }
+    void writeVideoMemory(std::uint16_t offset, std::span<const std::uint8_t> bytes) override {
+        if (drawing_) {
+            machine_.writeVideoMemory(offset, bytes);
+        }
+    }
+    std::uint8_t* workingMemory() override { return machine_.workingMemory(); }
+
+    std::uint32_t tick_ = 0;
+    bool drawing_ = true;
+
+private:
+    DosPlatform machine_;
+};
+
+constinit TestPlatform platform;
+
+// The next word of the command line, skipping spaces.
+bool nextWord(std::span<const char>& line, const char*& word, std::uint32_t& length) {
+    while (!line.empty() && line.front() == ' ') {
+        line = line.subspan(1);
+    }
+    word = line.data();
+    length = 0;
+    while (length < line.size() && line[length] != ' ') {
+        ++length;
+    }
+    line = line.subspan(length);
+    return length != 0;
+}
+
+// Until a scan code of a press arrives that was not in the latch when the hold began.
+void holdUntilKey() {
+    DosPlatform machine;
+    const std::uint8_t atStart = machine.inByte(KeyboardDataPort);
+    for (;;) {
+        const std::uint8_t code = machine.inByte(KeyboardDataPort);
+        if (code != atStart && code < 0x80) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace glasspane
+
+extern "C" [[noreturn]] void glasspaneMain() {
+    using namespace glasspane;
+    std::span<const char> line = commandLine();
+    const char* word = nullptr;
+    std::uint32_t length = 0;
+    std::uint32_t start = 0;
+    std::uint32_t fps = 0;
+    std::uint32_t heldPass = 0;
+    if (!nextWord(line, word, length) || !dos::parseTimeOfDay(word, length, start) ||
+        !nextWord(line, word, length) || !dos::parseNumber(word, length, fps) || fps == 0 ||
+        fps > 1000 || !nextWord(line, word, length) || !dos::parseNumber(word, length, heldPass)) {
+        platform.printText(Usage);
+        platform.exitProgram(1);
+    }
+
+    dos::PassTicks ticks{start, fps};
+    platform.tick_ = ticks.tick();
+    System system{platform, builtInPages()};
+    if (system.startUp() == Status::Running) {
+        for (std::uint32_t pass = 0;; ++pass) {
+            platform.tick_ = ticks.tick();
+            platform.drawing_ = pass >= heldPass;
+            if (system.runPass() == Status::Ended) {
+                break;
+            }
+            if (pass == heldPass) {
+                holdUntilKey();
+            }
+            ticks.next();
+        }
+    }
+    __builtin_unreachable();
+}
