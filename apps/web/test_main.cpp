@@ -22,8 +22,9 @@ namespace {
 using namespace glasspane;
 
 // clang-format off
-EM_JS(void, putPass, (double pass, double passMilliseconds), {
+EM_JS(void, putPass, (double pass, double passMilliseconds, double drawMilliseconds), {
     document.body.dataset.passMs = passMilliseconds.toFixed(3);
+    document.body.dataset.drawMs = drawMilliseconds.toFixed(3);
     document.body.dataset.pass = String(pass);
 });
 
@@ -76,12 +77,14 @@ EM_BOOL animationFrame(double, void*) {
         }
         if (passEnd - frameStart >= FrameBudgetMilliseconds) break;
     }
+    const double drawStart = emscripten_get_now();
     page->run.pc().scanOut(page->picture);
     redraw();
+    const double drawMilliseconds = emscripten_get_now() - drawStart;
     web::countFrame(++page->frames);
     if (page->run.passesRun() <= page->lastPass) return EM_TRUE;
     putPass(static_cast<double>(page->lastPass),
-            page->passMilliseconds / static_cast<double>(page->run.passesRun()));
+            page->passMilliseconds / static_cast<double>(page->run.passesRun()), drawMilliseconds);
     return EM_FALSE;  // the picture stays; B still redraws it in the other look
 }
 

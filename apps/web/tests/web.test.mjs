@@ -63,12 +63,19 @@ async function waitForFrames(page, count) {
   await page.waitForFunction((n) => Number(document.body.dataset.frames ?? 0) >= n, count);
 }
 
-function canvasPixels(page) {
-  return page.evaluate(() => {
+// The canvas's RGBA bytes, carried out of the page as base64 (a plain array is slow to carry).
+async function canvasPixels(page) {
+  const shown = await page.evaluate(() => {
     const canvas = document.querySelector('canvas');
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    return {width: canvas.width, height: canvas.height, data: Array.from(data)};
+    let binary = '';
+    for (let i = 0; i < data.length; i += 0x8000) {
+      binary += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    }
+    return {width: canvas.width, height: canvas.height, base64: btoa(binary)};
   });
+  return {width: shown.width, height: shown.height,
+    data: new Uint8Array(Buffer.from(shown.base64, 'base64'))};
 }
 
 function expectedPicture(start, fps, pass) {
@@ -129,7 +136,7 @@ describe('the real page', () => {
       const row = width * 4;
       for (let y = 0; y < height; ++y) {
         for (let x = 0; x < width; ++x) {
-          const [r, g, b] = pixels.data.slice(y * row + x * 4, y * row + x * 4 + 3);
+          const [r, g, b] = pixels.data.subarray(y * row + x * 4, y * row + x * 4 + 3);
           if (y % 2 === 0 ? g !== 0 : r !== 0 || b !== 0) return false;  // red/blue, green lines
         }
       }
@@ -241,7 +248,8 @@ describe('the test page', () => {
         await page.waitForFunction((k) => document.body.dataset.pass === String(k), pass,
           {timeout: 100_000});
         assertSamePixels(await canvasPixels(page), expected, 'lines look');
-        t.diagnostic(`one pass takes ${await page.evaluate(() => document.body.dataset.passMs)} ms`);
+        const {passMs, drawMs} = await page.evaluate(() => document.body.dataset);
+        t.diagnostic(`one pass takes ${passMs} ms; the scan-out and drawing ${drawMs} ms`);
 
         await page.keyboard.press('KeyB');  // redraws the held picture at once
         assertSamePixels(await canvasPixels(page), blendOf(expected), 'blend look');
