@@ -1,0 +1,27 @@
+#include "key_input.h"
+
+#include "platform/pc/scan_codes.h"
+
+namespace glasspane::window {
+
+WindowCommand handleKey(pc::EmulatedPc& pc, const SDL_KeyboardEvent& key) {
+    const bool pressed = key.type == SDL_KEYDOWN;
+    if (const auto scanCode = pc::keyForHidUsage(static_cast<std::uint16_t>(key.keysym.scancode)))
+        pc::feedKey(pc, *scanCode, pressed);
+
+    if (!pressed || key.repeat != 0) return WindowCommand::None;
+    switch (key.keysym.scancode) {
+    case SDL_SCANCODE_F2:
+        return WindowCommand::ToggleLook;
+    case SDL_SCANCODE_F11:
+        return WindowCommand::ToggleFullScreen;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+        return (key.keysym.mod & KMOD_ALT) != 0 ? WindowCommand::ToggleFullScreen
+                                                : WindowCommand::None;
+    default:
+        return WindowCommand::None;
+    }
+}
+
+}  // namespace glasspane::window

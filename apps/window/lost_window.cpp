@@ -1,0 +1,58 @@
+#include "lost_window.h"
+
+#include <SDL_syswm.h>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib.h>
+#endif
+
+namespace glasspane::window {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+namespace {
+
+Window watched = 0;
+bool lossError = false;
+
+// Errors about the lost window are expected while it is closed down; other errors have no
+// remedy here either, and ending the system over one would be worse than carrying on.
+int ignoreError(Display*, XErrorEvent* error) {
+    if (watched != 0 && error->resourceid == watched) lossError = true;
+    return 0;
+}
+
+}  // namespace
+
+void watchForLoss(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+    watched = info.info.x11.window;
+    lossError = false;
+    XSetErrorHandler(ignoreError);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+bool isWindowLoss(const SDL_Event& event) {
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr) return false;
+    if (event.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    return watched != 0 && x.type == DestroyNotify && x.xdestroywindow.window == watched;
+}
+
+bool takeLossError() {
+    const bool lost = lossError;
+    lossError = false;
+    return lost;
+}
+
+#else
+
+void watchForLoss(SDL_Window*) {}
+bool isWindowLoss(const SDL_Event&) { return false; }
+bool takeLossError() { return false; }
+
+#endif
+
+}  // namespace glasspane::window

@@ -1,0 +1,19 @@
+// Another X client may destroy the window under us (a window manager's "destroy", or
+// `xdotool windowclose`). Xlib's default answer to the errors that follow is to end the process;
+// here they are ignored and the loss is seen as an event, so the window can be opened anew and
+// the system runs on.
+#pragma once
+
+#include <SDL.h>
+
+namespace glasspane::window {
+
+// Starts watching the window (the last one given): its destruction is reported by
+// isWindowLoss, X errors about it are swallowed. Does nothing on other video drivers.
+void watchForLoss(SDL_Window* window);
+// Whether a system window event says the watched window is gone. Needs SDL_SYSWMEVENT enabled.
+bool isWindowLoss(const SDL_Event& event);
+// Whether an X error named the watched window since the last call.
+bool takeLossError();
+
+}  // namespace glasspane::window
