@@ -1,0 +1,37 @@
+// ffmpeg as a separate process reading raw frames from a pipe: started with an argument list,
+// never through a shell; its messages are kept to be passed on when it fails.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace glasspane::record {
+
+class FfmpegProcess {
+public:
+    // Runs `program` (looked up in PATH) with `arguments` (without the program name). Throws
+    // RecordError when it cannot be started, naming the program.
+    FfmpegProcess(const std::string& program, const std::vector<std::string>& arguments);
+    ~FfmpegProcess();  // a process still running is stopped and waited for
+    FfmpegProcess(const FfmpegProcess&) = delete;
+    FfmpegProcess& operator=(const FfmpegProcess&) = delete;
+
+    // False when the process no longer reads (it has ended or failed).
+    bool write(std::span<const std::uint8_t> bytes);
+
+    // Closes its input and waits. Returns its exit status (0 is success; 128 + n after
+    // signal n).
+    int finish();
+    // Its messages on standard error, as one line.
+    std::string messages() const;
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int messagesFile_ = -1;  // an unlinked temporary file that takes its standard error
+};
+
+}  // namespace glasspane::record

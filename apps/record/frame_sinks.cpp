@@ -1,0 +1,267 @@
+#include "frame_sinks.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+#include "ffmpeg_process.h"
+#include "platform/pc/look.h"
+#include "png_writer.h"
+
+namespace glasspane::record {
+
+namespace {
+
+constexpr std::uint16_t ScreenWidth = 320;
+constexpr std::uint16_t ScreenLines = 400;
+
+void checkScreen(const pc::Picture& picture) {
+    if (picture.textMode || picture.width != ScreenWidth || picture.height != ScreenLines)
+        throw RecordError("the screen is not in the 320 x 400 mode (" + std::to_string(picture.width) +
+                          " x " + std::to_string(picture.height) + ")");
+}
+
+void checkFolder(const std::string& option, const std::string& path) {
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code error;
+    auto status = std::filesystem::status(folder, error);
+    if (!std::filesystem::exists(status))
+        throw RecordError(option + ": the folder " + folder.string() + " does not exist");
+    if (!std::filesystem::is_directory(status))
+        throw RecordError(option + ": " + folder.string() + " is not a folder");
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        throw RecordError(option + ": the folder " + folder.string() + " cannot be written");
+}
+
+std::string framesWritten(std::uint64_t count) {
+    if (count == 0) return "no frame was written";
+    if (count == 1) return "frame 0 was written";
+    return "frames 0 to " + std::to_string(count - 1) + " were written";
+}
+
+class RawFileSink final : public FrameSink {
+public:
+    explicit RawFileSink(const std::string& path) : path_(path) {
+        file_ = std::fopen(path.c_str(), "wb");
+        if (!file_) throw RecordError("-o " + path + ": " + std::strerror(errno));
+        std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+    }
+    ~RawFileSink() override {
+        if (file_) std::fclose(file_);
+    }
+    void write(const pc::Picture& picture) override {
+        checkScreen(picture);
+        if (std::fwrite(picture.indices.data(), 1, picture.indices.size(), file_) != picture.indices.size())
+            throw RecordError(path_ + ": " + std::strerror(errno));
+    }
+    void finish() override {
+        std::FILE* file = file_;
+        file_ = nullptr;
+        if (std::fclose(file) != 0) throw RecordError(path_ + ": " + std::strerror(errno));
+    }
+    std::string abandon() override {
+        if (file_) std::fclose(file_);
+        file_ = nullptr;
+        std::remove(path_.c_str());
+        return path_ + " removed";
+    }
+    std::string destination() const override { return "to " + path_; }
+
+private:
+    std::string path_;
+    std::FILE* file_ = nullptr;
+};
+
+class RawStdoutSink final : public FrameSink {
+public:
+    RawStdoutSink() {
+        if (isatty(STDOUT_FILENO))
+            throw RecordError("-o -: standard output is a terminal; send the frames to a file or a pipe");
+    }
+    void write(const pc::Picture& picture) override {
+        checkScreen(picture);
+        const std::uint8_t* at = picture.indices.data();
+        std::size_t left = picture.indices.size();
+        while (left > 0) {
+            ssize_t written = ::write(STDOUT_FILENO, at, left);
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                throw RecordError(std::string("standard output: ") + std::strerror(errno));
+            }
+            at += written;
+            left -= static_cast<std::size_t>(written);
+        }
+        ++frames_;
+    }
+    void finish() override {}
+    std::string abandon() override { return framesWritten(frames_) + " to standard output"; }
+    std::string destination() const override { return "to standard output"; }
+
+private:
+    std::uint64_t frames_ = 0;
+};
+
+class PngSink final : public FrameSink {
+public:
+    PngSink(const std::string& pattern, pc::Look look) : pattern_(pattern), look_(look) {
+        checkFolder("-o " + pattern, pattern_.name(0));
+    }
+    void write(const pc::Picture& picture) override {
+        checkScreen(picture);
+        std::string name = pattern_.name(frames_);
+        if (look_ == pc::Look::Lines) {
+            writeIndexedPng(name, picture);
+        } else {
+            pc::renderLook(picture, look_, image_);
+            writeRgbPng(name, image_);
+        }
+        ++frames_;
+    }
+    void finish() override {}
+    std::string abandon() override {
+        if (frames_ == 0) return framesWritten(0);
+        return framesWritten(frames_) + " (" + pattern_.name(0) + " to " + pattern_.name(frames_ - 1) + ")";
+    }
+    std::string destination() const override {
+        return "to " + pattern_.name(0) + " .. " + pattern_.name(std::max<std::uint64_t>(frames_, 1) - 1);
+    }
+
+private:
+    FramePattern pattern_;
+    pc::Look look_;
+    pc::RgbImage image_;
+    std::uint64_t frames_ = 0;
+};
+
+class VideoSink final : public FrameSink {
+public:
+    explicit VideoSink(const Options& options) : options_(options) {
+        checkFolder("-o " + options.output, options.output);
+        process_ = std::make_unique<FfmpegProcess>("ffmpeg", ffmpegArguments(options));
+        started_ = true;
+    }
+    void write(const pc::Picture& picture) override {
+        checkScreen(picture);
+        pc::renderLook(picture, options_.look, image_);
+        if (!process_->write(image_.rgb)) failed("stopped reading after " + std::to_string(frames_) + " frames");
+        ++frames_;
+    }
+    void finish() override {
+        int status = process_->finish();
+        if (status != 0) failed("failed");
+    }
+    std::string abandon() override {
+        process_.reset();  // stops it if it still runs
+        if (started_) std::remove(options_.output.c_str());
+        return options_.output + " removed";
+    }
+    std::string destination() const override { return "to " + options_.output; }
+    std::string note() const override {
+        if (options_.video != VideoKind::Gif) return {};
+        std::uint32_t delay = gifDelayHundredths(options_.fps);
+        char text[160];
+        std::snprintf(text, sizeof text, "the GIF shows each frame for %u/100 s: it plays at %.4g frames a second",
+                      delay, 100.0 / delay);
+        return text;
+    }
+
+private:
+    [[noreturn]] void failed(const std::string& what) {
+        int status = process_->finish();
+        std::string messages = process_->messages();
+        std::string text = "ffmpeg " + what;
+        if (status != 0) text += " (exit code " + std::to_string(status) + ")";
+        if (!messages.empty()) text += ": " + messages;
+        throw RecordError(text);
+    }
+
+    Options options_;
+    std::unique_ptr<FfmpegProcess> process_;
+    pc::RgbImage image_;
+    std::uint64_t frames_ = 0;
+    bool started_ = false;
+};
+
+}  // namespace
+
+std::uint32_t gifDelayHundredths(std::uint32_t fps) {
+    std::uint32_t delay = (200u + fps) / (2u * fps);  // 100 / fps, rounded
+    return std::max<std::uint32_t>(delay, 2u);
+}
+
+std::vector<std::string> ffmpegArguments(const Options& options) {
+    bool lines = options.look == pc::Look::Lines;
+    std::uint32_t width = ScreenWidth;
+    std::uint32_t height = lines ? ScreenLines : ScreenLines / 2;
+    // A pixel of the 4:3 screen is 4 / width wide and 3 / height tall.
+    std::string aspect = lines ? "5/3" : "5/6";
+
+    std::vector<std::string> a = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+                                  "-f", "rawvideo", "-pixel_format", "rgb24",
+                                  "-video_size", std::to_string(width) + "x" + std::to_string(height),
+                                  "-framerate", std::to_string(options.fps), "-i", "pipe:0",
+                                  "-an", "-sn", "-map_metadata", "-1", "-fflags", "+bitexact",
+                                  "-flags:v", "+bitexact"};
+    auto add = [&a](std::initializer_list<std::string> more) { a.insert(a.end(), more); };
+    // Each pixel becomes a 2 x 2 block before 4:2:0 subsampling, so a chroma sample never
+    // straddles two lines of the screen; the colour conversion is done in the same step.
+    std::string doubled = "scale=iw*2:ih*2:flags=neighbor:out_color_matrix=bt709:out_range=tv,"
+                          "format=yuv420p,setsar=" + aspect;
+    std::string tags[] = {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                          "-color_range", "tv"};
+    // A fixed thread count keeps the encoders' output the same on every machine.
+    switch (options.video) {
+    case VideoKind::Mp4:
+        add({"-vf", doubled, "-c:v", "libx264", "-preset", "medium", "-crf", "16", "-threads", "4",
+             "-pix_fmt", "yuv420p"});
+        a.insert(a.end(), std::begin(tags), std::end(tags));
+        add({"-movflags", "+faststart", "-f", "mp4"});
+        break;
+    case VideoKind::Webm:
+        add({"-vf", doubled, "-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good",
+             "-cpu-used", "4", "-row-mt", "1", "-threads", "4", "-pix_fmt", "yuv420p"});
+        a.insert(a.end(), std::begin(tags), std::end(tags));
+        add({"-f", "webm"});
+        break;
+    case VideoKind::Mkv:
+        add({"-vf", "setsar=" + aspect, "-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "4",
+             "-slicecrc", "1", "-threads", "4", "-pix_fmt", "bgr0", "-f", "matroska"});
+        break;
+    case VideoKind::Gif: {
+        // GIF has no aspect ratio that viewers honour: the picture itself is made 4:3. The
+        // lines look keeps its 400 lines and widens the columns only, so no two screen lines
+        // are mixed; each frame gets its own palette (lines: exactly its colours).
+        std::string size = lines ? "scale=533:400:flags=neighbor" : "scale=320:240:flags=bilinear";
+        std::string rate = "fps=100/" + std::to_string(gifDelayHundredths(options.fps));
+        add({"-vf", rate + "," + size +
+                        ",split[a][b];[a]palettegen=max_colors=256:reserve_transparent=0:"
+                        "stats_mode=single[p];[b][p]paletteuse=new=1:dither=none",
+             "-loop", "0", "-f", "gif"});
+        break;
+    }
+    }
+    // "file:" keeps a name with a colon or a leading dash from being read as anything else.
+    a.push_back("file:" + options.output);
+    return a;
+}
+
+std::unique_ptr<FrameSink> openFrameSink(const Options& options) {
+    switch (options.form) {
+    case OutputForm::RawFile:
+        checkFolder("-o " + options.output, options.output);
+        return std::make_unique<RawFileSink>(options.output);
+    case OutputForm::RawStdout:
+        return std::make_unique<RawStdoutSink>();
+    case OutputForm::PngFrames:
+        return std::make_unique<PngSink>(options.output, options.look);
+    case OutputForm::Video:
+        return std::make_unique<VideoSink>(options);
+    }
+    throw RecordError("unknown output form");
+}
+
+}  // namespace glasspane::record

@@ -1,0 +1,41 @@
+// Where the frames go: a raw file or standard output, a series of PNG stills, or ffmpeg.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "platform/pc/emulated_pc.h"
+
+namespace glasspane::record {
+
+class FrameSink {
+public:
+    virtual ~FrameSink() = default;
+    // One frame: the screen at the end of a pass. Throws RecordError.
+    virtual void write(const pc::Picture& picture) = 0;
+    // Completes the output. Throws RecordError.
+    virtual void finish() = 0;
+    // After a failure or an interruption: removes what would pretend to be complete and says
+    // what is left, in a few words ("out.mp4 removed").
+    virtual std::string abandon() = 0;
+    // What the summary line says after the frame count, such as "to out.mp4".
+    virtual std::string destination() const = 0;
+    // Anything the user should know about how the output plays.
+    virtual std::string note() const { return {}; }
+};
+
+// Checks that the output can be written (its folder exists and takes files) and opens it,
+// starting ffmpeg for a video. Throws RecordError.
+std::unique_ptr<FrameSink> openFrameSink(const Options& options);
+
+// The ffmpeg arguments for a video (without the program name).
+std::vector<std::string> ffmpegArguments(const Options& options);
+
+// The GIF's delay between frames in hundredths (at least 2: shorter delays are slowed down by
+// most viewers), and so its real rate of 100 / delay frames a second.
+std::uint32_t gifDelayHundredths(std::uint32_t fps);
+
+}  // namespace glasspane::record

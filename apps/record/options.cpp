@@ -1,0 +1,216 @@
+#include "options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "platform/pc/time_of_day.h"
+
+namespace glasspane::record {
+
+namespace {
+
+constexpr std::uint64_t MostFrames = std::numeric_limits<std::uint32_t>::max();
+
+bool endsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+const char* Footer = R"(Output forms (chosen by the name given to -o):
+  NAME.raw or -    each frame as 320 x 400 palette indices, row-major from the top line,
+                   128,000 bytes a frame and nothing else ("-" is standard output; then
+                   the credits text of --esc-at goes to standard error instead)
+  PATTERN.png      one PNG a frame; PATTERN holds one integer field, e.g. frames/%05d.png,
+                   numbered from 0. lines: the 320 x 400 indexed picture with its palette,
+                   exact; blend: 320 x 200 RGB
+  NAME.mp4         H.264, yuv420p, each pixel doubled to 2 x 2 so chroma never spans two
+                   screen lines, sample aspect ratio set so players show 4:3
+  NAME.webm        VP9, yuv420p, sized like .mp4
+  NAME.mkv         FFV1, lossless: decodes back to the exact frames
+  NAME.gif         for short clips; a GIF holds delays in hundredths of a second, so it is
+                   resampled to 100/d frames a second (d = 100/fps rounded, at least 2)
+  Videos run ffmpeg as a separate process at the chosen frame rate.
+
+Looks:
+  lines            the screen as the mode shows it: 320 x 400, a red/blue line over a
+                   green line for every row of the picture
+  blend            what the eye saw on a CRT: each line pair summed into one line, 320 x 200
+  Raw output is always lines.
+
+Exit code: 0 when done, the system's own code after --esc-at (0), 2 for bad input or a
+failed output (nothing half-written is left: a failed raw or video file is removed, and a
+failed PNG series is reported with the frames already written).)";
+
+}  // namespace
+
+std::string formatTimeOfDay(std::uint32_t hundredths) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u.%02u", hundredths / 360000u,
+                  hundredths / 6000u % 60u, hundredths / 100u % 60u, hundredths % 100u);
+    return text;
+}
+
+OutputForm outputFormOf(std::string_view name, VideoKind& video) {
+    if (name == "-") return OutputForm::RawStdout;
+    if (endsWith(name, ".raw")) return OutputForm::RawFile;
+    if (endsWith(name, ".png")) return OutputForm::PngFrames;
+    static constexpr struct {
+        std::string_view extension;
+        VideoKind kind;
+    } videos[] = {{".mp4", VideoKind::Mp4}, {".webm", VideoKind::Webm},
+                  {".mkv", VideoKind::Mkv}, {".gif", VideoKind::Gif}};
+    for (const auto& v : videos) {
+        if (endsWith(name, v.extension)) {
+            video = v.kind;
+            return OutputForm::Video;
+        }
+    }
+    throw RecordError("-o " + std::string(name) +
+                      ": not an output form (NAME.raw, -, PATTERN.png, NAME.mp4, .webm, .mkv "
+                      "or .gif)");
+}
+
+FramePattern::FramePattern(std::string_view pattern) : pattern_(pattern) {
+    int fields = 0;
+    std::string* part = &prefix_;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        char c = pattern[i];
+        if (c != '%') {
+            *part += c;
+            continue;
+        }
+        if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
+            *part += '%';
+            ++i;
+            continue;
+        }
+        // %[flags][width][.precision]conversion
+        std::size_t j = i + 1;
+        std::string spec = "%";
+        while (j < pattern.size() && std::string_view("-+ #0").find(pattern[j]) != std::string_view::npos)
+            spec += pattern[j++];
+        std::size_t digits = 0;
+        while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') spec += pattern[j++], ++digits;
+        if (j < pattern.size() && pattern[j] == '.') {
+            spec += pattern[j++];
+            while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') spec += pattern[j++], ++digits;
+        }
+        if (j >= pattern.size() || std::string_view("diu").find(pattern[j]) == std::string_view::npos)
+            throw RecordError("-o " + pattern_ +
+                              ": a frame name pattern takes one integer field such as %d or %05d");
+        if (digits > 4)  // keeps a name to a sensible length
+            throw RecordError("-o " + pattern_ + ": the integer field is too wide");
+        spec += "ll";
+        spec += pattern[j];
+        ++fields;
+        field_ = spec;
+        part = &suffix_;
+        i = j;
+    }
+    if (fields != 1)
+        throw RecordError("-o " + pattern_ + ": a frame name pattern needs exactly one integer "
+                          "field such as %05d, it has " + std::to_string(fields));
+}
+
+std::string FramePattern::name(std::uint64_t frame) const {
+    char number[64];
+    // field_ was built from checked pieces: one integer conversion, nothing else.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::snprintf(number, sizeof number, field_.c_str(), static_cast<long long>(frame));
+#pragma GCC diagnostic pop
+    return prefix_ + number + suffix_;
+}
+
+ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
+    CLI::App app{"glasspane-record: the glasspane display rendered, frame by frame, on a "
+                 "simulated clock: the same options give the same bytes.",
+                 "glasspane-record"};
+    app.footer(Footer);
+    app.set_version_flag("--version", std::string("glasspane-record ") + GLASSPANE_VERSION);
+
+    std::string start;
+    std::uint32_t fps = 70;
+    double seconds = 60;
+    std::uint64_t frames = 0;
+    std::uint64_t escAt = 0;
+    std::string pages;
+    std::string look = "lines";
+    std::string output;
+
+    app.add_option("--start", start,
+                   "time of day at start-up, HH:MM:SS.cc (it seeds the grain); default: the "
+                   "host's local time, printed on standard error")
+        ->type_name("HH:MM:SS.cc");
+    app.add_option("--fps", fps, "passes per second of simulated time, 1..1000 (default 70, "
+                                 "the display mode's refresh rate)")
+        ->check(CLI::Range(1u, 1000u));
+    auto* secondsOption =
+        app.add_option("--seconds", seconds, "how much to record, in seconds (default 60)")
+            ->type_name("S");
+    auto* framesOption = app.add_option("--frames", frames, "how much to record, in frames")
+                             ->check(CLI::Range(std::uint64_t{1}, MostFrames));
+    auto* escOption =
+        app.add_option("--esc-at", escAt,
+                       "Esc's press code reaches the key latch just before pass N: the system "
+                       "ends as for a user, the credits text goes to standard output and the "
+                       "exit code is the system's; passes 0..N-1 are written")
+            ->check(CLI::Range(std::uint64_t{1}, MostFrames));
+    secondsOption->excludes(framesOption);
+    escOption->excludes(secondsOption)->excludes(framesOption);
+    app.add_option("--pages", pages,
+                   "a 40,000-byte page pictures file in place of the built-in one")
+        ->type_name("FILE");
+    app.add_option("--look", look, "lines (default) or blend")
+        ->check(CLI::IsMember({"lines", "blend"}));
+    app.add_option("-o,--output", output, "where to write; its form chooses the output "
+                                          "(see below)")
+        ->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return {std::nullopt, app.exit(e)};
+        throw RecordError(std::string(e.what()) + " (see --help)");
+    }
+
+    Options options;
+    if (!start.empty() || app.count("--start") > 0) {
+        options.startHundredths = pc::parseTimeOfDay(start);
+        if (!options.startHundredths)
+            throw RecordError("--start " + start +
+                              ": not a time of day HH:MM:SS.cc from 00:00:00.00 to 23:59:59.99");
+    }
+    options.fps = fps;
+    options.look = *pc::parseLook(look);
+    options.output = output;
+    options.form = outputFormOf(output, options.video);
+    if (options.form == OutputForm::PngFrames) FramePattern{output};
+    if ((options.form == OutputForm::RawFile || options.form == OutputForm::RawStdout) &&
+        options.look != pc::Look::Lines)
+        throw RecordError("--look blend: raw frames are always the lines look (use a PNG "
+                          "pattern or a video for blend)");
+    if (app.count("--pages") > 0) options.pagesFile = pages;
+
+    if (app.count("--esc-at") > 0) {
+        options.escAt = escAt;
+        options.frames = escAt;
+    } else if (app.count("--frames") > 0) {
+        options.frames = frames;
+    } else {
+        if (!(seconds > 0) || !std::isfinite(seconds))
+            throw RecordError("--seconds " + app.get_option("--seconds")->as<std::string>() +
+                              ": must be more than 0");
+        double wanted = std::round(seconds * fps);
+        if (wanted < 1)
+            throw RecordError("--seconds: less than one frame at " + std::to_string(fps) + " fps");
+        if (wanted > static_cast<double>(MostFrames))
+            throw RecordError("--seconds: more than " + std::to_string(MostFrames) + " frames");
+        options.frames = static_cast<std::uint64_t>(wanted);
+    }
+    return {options, 0};
+}
+
+}  // namespace glasspane::record

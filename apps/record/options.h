@@ -1,0 +1,66 @@
+// The recorder's command line: what to record, how long, and where to.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/pc/look.h"
+
+namespace glasspane::record {
+
+// A fault in what the user asked for, or in the world around (a folder, ffmpeg): one line for
+// the user, exit code 2.
+class RecordError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr int UsageExitCode = 2;
+
+enum class OutputForm : std::uint8_t { RawFile, RawStdout, PngFrames, Video };
+enum class VideoKind : std::uint8_t { Mp4, Webm, Mkv, Gif };
+
+struct Options {
+    std::optional<std::uint32_t> startHundredths;  // none: the host's local time
+    std::uint32_t fps = 70;
+    std::uint64_t frames = 0;                      // frames to write
+    std::optional<std::uint64_t> escAt;            // Esc before this pass; frames == *escAt then
+    std::optional<std::string> pagesFile;
+    std::string output;
+    OutputForm form = OutputForm::RawFile;
+    VideoKind video = VideoKind::Mp4;
+    pc::Look look = pc::Look::Lines;
+};
+
+struct ParsedCommandLine {
+    std::optional<Options> options;  // none: nothing to record (--help, --version)
+    int exitCode = 0;
+};
+
+// Throws RecordError for anything malformed; prints --help and --version itself.
+ParsedCommandLine parseCommandLine(int argc, const char* const* argv);
+
+// The form of output a name asks for; throws RecordError for a name of no known form.
+OutputForm outputFormOf(std::string_view name, VideoKind& video);
+
+// A file name pattern with exactly one printf-style integer field (%d, %05d, %i, %u; %% is a
+// percent sign). Throws RecordError when it has none, two, or a field of another kind.
+class FramePattern {
+public:
+    explicit FramePattern(std::string_view pattern);
+    std::string name(std::uint64_t frame) const;
+    const std::string& pattern() const { return pattern_; }
+
+private:
+    std::string pattern_;
+    std::string prefix_;  // with %% already made %
+    std::string field_;   // a snprintf conversion for one long long, such as "%05lld"
+    std::string suffix_;
+};
+
+std::string formatTimeOfDay(std::uint32_t hundredths);  // "HH:MM:SS.cc"
+
+}  // namespace glasspane::record

@@ -1,0 +1,107 @@
+#include "recorder.h"
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+#include "data/pages.h"
+#include "frame_sinks.h"
+#include "page_file.h"
+#include "platform/pc/scan_codes.h"
+#include "platform/pc/simulated_run.h"
+#include "platform/pc/time_of_day.h"
+#include "progress.h"
+
+namespace glasspane::record {
+
+namespace {
+
+constexpr std::uint8_t EscPressCode = 0x01;
+
+volatile std::sig_atomic_t stopSignal = 0;
+extern "C" void onStopSignal(int signal) { stopSignal = signal; }
+
+std::uint32_t hundredthsOf(const TimeOfDay& time) {
+    return time.hour * 360000u + time.minute * 6000u + time.second * 100u + time.hundredths;
+}
+
+void writeAll(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+}  // namespace
+
+int record(const Options& options) {
+    std::vector<std::uint8_t> pageFile;
+    if (options.pagesFile) pageFile = loadPageFile(*options.pagesFile);
+    PagePictures pages = options.pagesFile ? PagePictures(pageFile.data(), pageFile.size()) : builtInPages();
+
+    std::uint32_t start = 0;
+    if (options.startHundredths) {
+        start = *options.startHundredths;
+    } else {
+        start = hundredthsOf(pc::timeOfDayAtTick(pc::hostLocalTick()));
+        std::fprintf(stderr, "glasspane-record: --start %s (the host's local time)\n",
+                     formatTimeOfDay(start).c_str());
+    }
+
+    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a failed write
+    std::unique_ptr<FrameSink> sink = openFrameSink(options);
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+
+    pc::SimulatedRun run(start, options.fps, pages);
+    Progress progress(options.frames, isatty(STDERR_FILENO) != 0);
+    pc::Picture picture;
+    std::uint64_t written = 0;
+    bool ended = run.startUp() == Status::Ended;
+    try {
+        for (std::uint64_t pass = 0; !ended && pass <= options.frames; ++pass) {
+            if (stopSignal != 0) {
+                progress.clear();
+                std::string left = sink->abandon();
+                std::fprintf(stderr, "glasspane-record: stopped after %llu frames; %s\n",
+                             static_cast<unsigned long long>(written), left.c_str());
+                return 128 + stopSignal;
+            }
+            if (options.escAt && pass == *options.escAt) run.pc().receiveScanCode(EscPressCode);
+            else if (pass == options.frames) break;
+            if (run.runPass() == Status::Ended) {
+                ended = true;
+                break;
+            }
+            run.pc().scanOut(picture);
+            sink->write(picture);
+            ++written;
+            progress.update(written);
+        }
+        if (options.escAt && !ended)
+            throw RecordError("the system did not end after Esc at pass " + std::to_string(*options.escAt));
+        sink->finish();
+    } catch (const RecordError& error) {
+        progress.clear();
+        std::string left = sink->abandon();
+        throw RecordError(std::string(error.what()) + "; " + left);
+    }
+
+    progress.clear();
+    double seconds = progress.secondsSoFar();
+    std::fprintf(stderr, "glasspane-record: %llu frames (%.2f s at %u fps) %s in %.2f s, %.0f frames a second\n",
+                 static_cast<unsigned long long>(written), static_cast<double>(written) / options.fps,
+                 options.fps, sink->destination().c_str(), seconds,
+                 seconds > 0 ? static_cast<double>(written) / seconds : 0.0);
+    std::string note = sink->note();
+    if (!note.empty()) std::fprintf(stderr, "glasspane-record: %s\n", note.c_str());
+
+    if (ended) {
+        // The system's console: the credits text after Esc. Standard output carries the
+        // frames when they go there, so then the text goes to standard error.
+        writeAll(options.form == OutputForm::RawStdout ? stderr : stdout, run.pc().console());
+        return run.pc().exitCode().value_or(0);
+    }
+    return 0;
+}
+
+}  // namespace glasspane::record
