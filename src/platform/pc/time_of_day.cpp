@@ -42,7 +42,7 @@ std::uint32_t hostLocalTick() {
     const std::uint64_t nanosecondOfDay =
         secondOfDay * 1'000'000'000u + static_cast<std::uint64_t>(nanoseconds);
     // 1,573,040 / 86,400 is 19,663 / 1,080; reduced so that the product fits in 64 bits.
-    return static_cast<std::uint32_t>(nanosecondOfDay * 19'663u / (1'080u * 1'000'000'000u) %
+    return static_cast<std::uint32_t>(nanosecondOfDay * 19'663u / (std::uint64_t{1'080} * 1'000'000'000u) %
                                       TicksPerDay);
 }
 

@@ -1,0 +1,189 @@
+// The scan-out derives the picture from the registers: mode 13h as the BIOS leaves it, and the
+// 320 × 400 planar mode that the system's four register writes make of it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/pc/crt_controller.h"
+#include "platform/pc/emulated_pc.h"
+#include "platform/pc/scan_out.h"
+
+namespace glasspane::pc {
+namespace {
+
+// A byte that differs between neighbouring pixels, lines and planes.
+std::uint8_t pattern(unsigned a, unsigned b) { return static_cast<std::uint8_t>(a * 7u + b * 13u + (b >> 4)); }
+
+class ScanOut : public ::testing::Test {
+protected:
+    void SetUp() override { pc.setVideoMode(GraphicsMode13h); }
+
+    void enterPlanarMode() {
+        pc.outWord(CrtControllerPort, 0x0009);
+        pc.outWord(SequencerPort, 0x0604);
+        pc.outWord(CrtControllerPort, 0xE317);
+        pc.outWord(CrtControllerPort, 0x0014);
+    }
+
+    // Every plane p, offsets 0..65535, holds pattern(p, offset).
+    void fillPlanes() {
+        std::vector<std::uint8_t> bytes(0x10000);
+        for (std::uint8_t p = 0; p < 4; ++p) {
+            for (unsigned offset = 0; offset < bytes.size(); ++offset) bytes[offset] = pattern(p, offset);
+            pc.outWord(SequencerPort, static_cast<std::uint16_t>(((1u << p) << 8) | 0x02u));
+            pc.writeVideoMemory(0, std::span(bytes).first(0x8000));
+            pc.writeVideoMemory(0x8000, std::span(bytes).subspan(0x8000));
+        }
+        pc.outWord(SequencerPort, 0x0F02);
+    }
+
+    std::uint8_t pixel(unsigned x, unsigned line) const { return picture.indices[line * picture.width + x]; }
+
+    EmulatedPc pc;
+    Picture picture;
+};
+
+TEST_F(ScanOut, Mode13hShows200ChainedLinesEachTwice) {
+    std::vector<std::uint8_t> screen(320 * 200);
+    for (unsigned y = 0; y < 200; ++y) {
+        for (unsigned x = 0; x < 320; ++x) screen[320 * y + x] = pattern(x, y);
+    }
+    pc.writeVideoMemory(0, screen);
+    pc.scanOut(picture);
+    ASSERT_FALSE(picture.textMode);
+    ASSERT_EQ(picture.width, 320);
+    ASSERT_EQ(picture.height, 400);
+    ASSERT_EQ(picture.indices.size(), 320u * 400u);
+    for (unsigned line = 0; line < 400; ++line) {
+        for (unsigned x = 0; x < 320; ++x) {
+            ASSERT_EQ(pixel(x, line), pattern(x, line / 2)) << x << ", " << line;
+        }
+    }
+}
+
+TEST_F(ScanOut, TheSystemsFourWritesGive400DistinctPlanarLines) {
+    enterPlanarMode();
+    fillPlanes();
+    pc.scanOut(picture);
+    ASSERT_EQ(picture.width, 320);
+    ASSERT_EQ(picture.height, 400);
+    for (unsigned line = 0; line < 400; ++line) {
+        for (unsigned x = 0; x < 320; ++x) {
+            ASSERT_EQ(pixel(x, line), pattern(x % 4, 80 * line + x / 4)) << x << ", " << line;
+        }
+    }
+}
+
+TEST_F(ScanOut, StartAddressMovesThePictureThroughMemory) {
+    enterPlanarMode();
+    fillPlanes();
+    pc.outWord(CrtControllerPort, 0x010C);  // start address 0150h: two lines and 16 bytes on
+    pc.outWord(CrtControllerPort, 0x500D);
+    pc.scanOut(picture);
+    for (unsigned line : {0u, 1u, 200u, 399u}) {
+        for (unsigned x = 0; x < 320; ++x) {
+            ASSERT_EQ(pixel(x, line), pattern(x % 4, 0x150 + 80 * line + x / 4)) << x << ", " << line;
+        }
+    }
+}
+
+TEST_F(ScanOut, OffsetSetsTheDistanceBetweenLines) {
+    enterPlanarMode();
+    fillPlanes();
+    pc.outWord(CrtControllerPort, 0x5013);  // 80 × 2 = 160 bytes a line
+    pc.scanOut(picture);
+    for (unsigned line : {0u, 1u, 7u, 399u}) {
+        for (unsigned x = 0; x < 320; ++x) {
+            ASSERT_EQ(pixel(x, line), static_cast<std::uint8_t>(pattern(x % 4, (160 * line + x / 4) & 0xFFFFu)))
+                << x << ", " << line;
+        }
+    }
+}
+
+TEST_F(ScanOut, MaximumScanLineRepeatsRows) {
+    enterPlanarMode();
+    fillPlanes();
+    pc.outWord(CrtControllerPort, 0x0309);  // each row four times
+    pc.scanOut(picture);
+    for (unsigned line = 0; line < 400; ++line) {
+        ASSERT_EQ(pixel(5, line), pattern(1, 80 * (line / 4) + 1)) << line;
+    }
+}
+
+TEST_F(ScanOut, PixelMaskFiltersTheIndices) {
+    enterPlanarMode();
+    fillPlanes();
+    pc.outByte(0x3C6, 0x0F);
+    pc.scanOut(picture);
+    EXPECT_EQ(pixel(6, 3), pattern(2, 241) & 0x0F);
+}
+
+struct ScanLineCase {
+    std::uint8_t maximumScanLine;
+    std::uint16_t linesPerRow;
+};
+
+TEST(CrtControllerFields, LinesPerRowFromTheMaximumScanLine) {
+    for (const ScanLineCase c : {ScanLineCase{0x00, 1}, ScanLineCase{0x01, 2}, ScanLineCase{0x41, 2},
+                                 ScanLineCase{0x80, 2}, ScanLineCase{0x81, 4}, ScanLineCase{0x0F, 16},
+                                 ScanLineCase{0x1F, 32}, ScanLineCase{0x60, 1}}) {
+        CrtController crt;
+        crt.writeIndex(0x09);
+        crt.writeData(c.maximumScanLine);
+        EXPECT_EQ(crt.scanLinesPerRow(), c.linesPerRow) << int{c.maximumScanLine};
+    }
+}
+
+struct DisplayEndCase {
+    std::uint8_t overflow;
+    std::uint8_t end;
+    std::uint16_t lines;
+};
+
+TEST(CrtControllerFields, VerticalDisplayEndTakesTwoOverflowBits) {
+    for (const DisplayEndCase c : {DisplayEndCase{0x1F, 0x8F, 400}, DisplayEndCase{0x1D, 0x8F, 144},
+                                   DisplayEndCase{0x42, 0xDF, 992}, DisplayEndCase{0x40, 0x00, 513},
+                                   DisplayEndCase{0xBD, 0xFF, 256}}) {
+        CrtController crt;
+        crt.writeIndex(0x07);
+        crt.writeData(c.overflow);
+        crt.writeIndex(0x12);
+        crt.writeData(c.end);
+        EXPECT_EQ(crt.verticalDisplayLines(), c.lines) << int{c.overflow} << " " << int{c.end};
+    }
+}
+
+struct AddressCase {
+    std::uint8_t underline;    // 14h
+    std::uint8_t modeControl;  // 17h
+    std::uint16_t counter;
+    std::uint16_t rowScan;
+    std::uint16_t address;
+};
+
+TEST(CrtControllerFields, AddressingModes) {
+    const AddressCase cases[] = {
+        {0x40, 0xA3, 0x0010, 0, 0x0040},   // double word
+        {0x40, 0xA3, 0x3FFF, 0, 0xFFFC},
+        {0x00, 0xE3, 0x1234, 0, 0x1234},   // byte
+        {0x00, 0x83, 0x2001, 0, 0x4003},   // word, bit 13 into bit 0
+        {0x00, 0xA3, 0x2001, 0, 0x4002},   // word, bit 15 into bit 0
+        {0x00, 0xA3, 0x8001, 0, 0x0003},
+        {0x00, 0xE2, 0x0001, 1, 0x2001},   // row scan bit 0 into address bit 13
+        {0x00, 0xE1, 0x0001, 2, 0x4001},   // row scan bit 1 into address bit 14
+        {0x00, 0xE3, 0x0001, 3, 0x0001},
+    };
+    for (const AddressCase& c : cases) {
+        CrtController crt;
+        crt.writeIndex(0x14);
+        crt.writeData(c.underline);
+        crt.writeIndex(0x17);
+        crt.writeData(c.modeControl);
+        EXPECT_EQ(scanAddress(crt, c.counter, c.rowScan), c.address)
+            << std::hex << int{c.underline} << " " << int{c.modeControl} << " " << c.counter;
+    }
+}
+
+}  // namespace
+}  // namespace glasspane::pc
