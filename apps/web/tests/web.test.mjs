@@ -187,6 +187,7 @@ describe('the real page', () => {
     await page.waitForSelector('#text-screen');
     await page.keyboard.up('Escape');
     assert.equal(await page.locator('canvas').count(), 0, 'the canvas is gone');
+    assert.equal(await page.locator('#hint').isVisible(), false, 'the key hint is gone');
     const rows = (await page.locator('#text-screen').textContent()).split('\n');
     assert.equal(rows.length, 25);
     for (const row of rows) assert.equal(row.length, 80);
