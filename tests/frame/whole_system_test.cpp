@@ -121,18 +121,24 @@ TEST(WholeSystem, PicturesAtChosenPassesAreTheKnownOnes) {
         const char* start;
         std::uint32_t fps;
         std::uint64_t pass;
+        std::uint8_t pageIndex;  // the next page to build: one more than the page shown
+        bool apart;              // the lights have separated
         std::uint64_t hash;
     } cases[] = {
-        {"first-pass", "12:34:56.78", 70, 0, 0},
-        {"first-page-switch", "12:34:56.78", 70, 700, 0},
-        {"before-split", "12:34:56.78", 70, 1049, 0},
-        {"after-split", "12:34:56.78", 70, 1051, 0},
-        {"before-midnight", "23:59:58.50", 70, 200, 0},
-        {"slow-machine", "00:00:00.00", 10, 400, 0},
+        {"first-pass", "12:34:56.78", 70, 0, 1, false, 0x33d0fc82d4d99f71},
+        {"before-first-switch", "12:34:56.78", 70, 703, 1, false, 0x6a2d19a97eb39401},
+        {"first-switch", "12:34:56.78", 70, 704, 2, false, 0x8108f2caa98e2ead},     // the first reading 1000 after start
+        {"before-split", "12:34:56.78", 70, 1053, 2, false, 0xcb427317fc5e7895},
+        {"split", "12:34:56.78", 70, 1054, 2, true, 0x40f93cf6251aab01},            // the first reading 1500 after start
+        {"after-midnight", "23:59:58.50", 70, 200, 1, false, 0xa82f5da632592ae1},  // the time of day has wrapped
+        {"slow-machine", "00:00:00.00", 10, 400, 4, true, 0x18339e687a03bade},
     };
     for (const auto& c : cases) {
         SimulatedRun run(hundredths(c.start), c.fps);
         const Picture picture = runTo(run, c.pass);
+        EXPECT_EQ(run.system().pageIndex(), c.pageIndex) << c.name;
+        const auto& lights = run.system().lights();
+        EXPECT_EQ(lights[0].a != lights[2].a, c.apart) << c.name;
         const std::uint64_t hash = fnv1a(picture);
         EXPECT_EQ(hash, c.hash) << c.name << ": 0x" << std::hex << hash << " " << keepPicture(picture, c.name);
     }
