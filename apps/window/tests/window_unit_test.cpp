@@ -1,0 +1,129 @@
+// The window's own logic without a display: what a key event does to the keyboard controller's
+// latch and to the window, and where the 4:3 picture goes and how it is scaled.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "key_input.h"
+#include "platform/pc/emulated_pc.h"
+#include "screen_fit.h"
+
+namespace glasspane::window {
+namespace {
+
+constexpr std::uint16_t KeyboardData = 0x60;
+constexpr std::uint8_t Untouched = 0x5A;  // latch value before the event: no set-1 key sends it
+
+SDL_KeyboardEvent keyEvent(SDL_Scancode scancode, bool pressed, Uint16 mod = KMOD_NONE,
+                           Uint8 repeat = 0) {
+    SDL_KeyboardEvent key{};
+    key.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
+    key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+    key.repeat = repeat;
+    key.keysym.scancode = scancode;
+    key.keysym.mod = mod;
+    return key;
+}
+
+struct KeyCase {
+    const char* name;
+    SDL_KeyboardEvent event;
+    std::uint8_t latch;        // what port 60h delivers after the event
+    WindowCommand command;
+};
+
+TEST(KeyHandling, FeedsSetOneCodesAndSteersTheWindow) {
+    const KeyCase cases[] = {
+        {"Esc pressed", keyEvent(SDL_SCANCODE_ESCAPE, true), 0x01, WindowCommand::None},
+        {"Esc released", keyEvent(SDL_SCANCODE_ESCAPE, false), 0x81, WindowCommand::None},
+        {"Esc repeated", keyEvent(SDL_SCANCODE_ESCAPE, true, KMOD_NONE, 1), 0x01,
+         WindowCommand::None},
+        {"A pressed", keyEvent(SDL_SCANCODE_A, true), 0x1E, WindowCommand::None},
+        {"F2 pressed", keyEvent(SDL_SCANCODE_F2, true), 0x3C, WindowCommand::ToggleLook},
+        {"F2 repeated", keyEvent(SDL_SCANCODE_F2, true, KMOD_NONE, 1), 0x3C, WindowCommand::None},
+        {"F2 released", keyEvent(SDL_SCANCODE_F2, false), 0xBC, WindowCommand::None},
+        {"F11 pressed", keyEvent(SDL_SCANCODE_F11, true), 0x57, WindowCommand::ToggleFullScreen},
+        {"F11 released", keyEvent(SDL_SCANCODE_F11, false), 0xD7, WindowCommand::None},
+        {"Enter alone", keyEvent(SDL_SCANCODE_RETURN, true), 0x1C, WindowCommand::None},
+        {"Alt+Enter", keyEvent(SDL_SCANCODE_RETURN, true, KMOD_LALT), 0x1C,
+         WindowCommand::ToggleFullScreen},
+        {"AltGr+Enter", keyEvent(SDL_SCANCODE_RETURN, true, KMOD_RALT), 0x1C,
+         WindowCommand::ToggleFullScreen},
+        {"Alt+Enter released", keyEvent(SDL_SCANCODE_RETURN, false, KMOD_LALT), 0x9C,
+         WindowCommand::None},
+        {"Alt+Enter repeated", keyEvent(SDL_SCANCODE_RETURN, true, KMOD_LALT, 1), 0x1C,
+         WindowCommand::None},
+        {"left Alt pressed", keyEvent(SDL_SCANCODE_LALT, true), 0x38, WindowCommand::None},
+        // Extended keys: E0h, then the code; the latch keeps the last byte.
+        {"right arrow pressed", keyEvent(SDL_SCANCODE_RIGHT, true), 0x4D, WindowCommand::None},
+        {"right arrow released", keyEvent(SDL_SCANCODE_RIGHT, false), 0xCD, WindowCommand::None},
+        {"keypad Enter with Alt", keyEvent(SDL_SCANCODE_KP_ENTER, true, KMOD_LALT), 0x1C,
+         WindowCommand::ToggleFullScreen},
+        // A key no PC keyboard has leaves the latch alone.
+        {"media key", keyEvent(SDL_SCANCODE_AC_SEARCH, true), Untouched, WindowCommand::None},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        pc::EmulatedPc pc;
+        pc.receiveScanCode(Untouched);
+        EXPECT_EQ(handleKey(pc, c.event), c.command);
+        EXPECT_EQ(pc.inByte(KeyboardData), c.latch);
+    }
+}
+
+TEST(KeyHandling, EscEndsOnlyWhileItsPressCodeIsTheLastDelivered) {
+    pc::EmulatedPc pc;
+    handleKey(pc, keyEvent(SDL_SCANCODE_ESCAPE, true));
+    handleKey(pc, keyEvent(SDL_SCANCODE_A, true));  // pressed before the poll: Esc is not seen
+    EXPECT_EQ(pc.inByte(KeyboardData), 0x1E);
+    handleKey(pc, keyEvent(SDL_SCANCODE_A, false));
+    handleKey(pc, keyEvent(SDL_SCANCODE_ESCAPE, true, KMOD_NONE, 1));
+    EXPECT_EQ(pc.inByte(KeyboardData), 0x01);
+}
+
+struct FitCase {
+    const char* name;
+    Size source;
+    Size output;
+    Rect target;
+    Size prescaled;
+    bool linearDown;
+};
+
+TEST(ScreenFit, CentresFourByThreeAndScalesSharply) {
+    const FitCase cases[] = {
+        // 320 × 400 by exactly 5 × 3: nearest-neighbour alone.
+        {"1600x1200 lines", {320, 400}, {1600, 1200}, {0, 0, 1600, 1200}, {1600, 1200}, false},
+        {"1600x1200 blend", {320, 200}, {1600, 1200}, {0, 0, 1600, 1200}, {1600, 1200}, false},
+        // Bars above and below; 960 lines from 400: up by 3, then linear down.
+        {"1280x1024", {320, 400}, {1280, 1024}, {0, 32, 1280, 960}, {1280, 1200}, true},
+        // Bars beside; neither axis a whole multiple.
+        {"1920x1080", {320, 400}, {1920, 1080}, {240, 0, 1440, 1080}, {1600, 1200}, true},
+        {"960x720 window", {320, 400}, {960, 720}, {0, 0, 960, 720}, {960, 800}, true},
+        {"640x480 blend", {320, 200}, {640, 480}, {0, 0, 640, 480}, {640, 600}, true},
+        // Smaller than the picture: no whole factor, linear down from the picture itself.
+        {"tiny window", {320, 400}, {300, 200}, {17, 0, 266, 200}, {320, 400}, true},
+        // An odd width: the bars differ by a pixel, the picture stays 4:3.
+        {"1281x960", {320, 400}, {1281, 960}, {0, 0, 1280, 960}, {1280, 1200}, true},
+    };
+    for (const FitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScalePlan plan = planScaling(c.source, c.output);
+        EXPECT_EQ(plan.target, c.target);
+        EXPECT_EQ(plan.prescaled, c.prescaled);
+        EXPECT_EQ(plan.linearDown, c.linearDown);
+    }
+}
+
+TEST(ScreenFit, WindowOpensAtFourByThreeThatFits) {
+    EXPECT_EQ(windowedSize({1920, 1040}), (Size{960, 720}));
+    EXPECT_EQ(windowedSize({960, 720}), (Size{960, 720}));
+    EXPECT_EQ(windowedSize({1024, 700}), (Size{933, 700}));
+    EXPECT_EQ(windowedSize({800, 600}), (Size{800, 600}));
+}
+
+}  // namespace
+}  // namespace glasspane::window

@@ -1,0 +1,442 @@
+// The window as a person meets it, on a virtual X screen: the real executable starts full
+// screen, its picture is the 320 × 400 mode at 4:3 (grey at first, coloured after the lights
+// part), and every way out (Esc, the close button, a destroyed window, SIGTERM, SIGINT) ends
+// the system as Esc does. Screenshots go to the test output folder.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame/system.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+const std::filesystem::path OutputDir = std::filesystem::path(GLASSPANE_TEST_OUTPUT_DIR) / "window";
+
+std::string creditsOnStdout() {
+    std::string text = glasspane::CreditsText;
+    text.erase(text.find('$'));
+    return text;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs a command to its end with the given DISPLAY (empty: unset); the exit status.
+int runCommand(const std::vector<std::string>& argv, const std::string& display) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (display.empty()) unsetenv("DISPLAY");
+        else setenv("DISPLAY", display.c_str(), 1);
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, STDOUT_FILENO);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A virtual X screen on a free display number that the server picks itself.
+class Xvfb {
+public:
+    Xvfb(int width, int height) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+            const int devNull = open("/dev/null", O_WRONLY);
+            dup2(devNull, STDERR_FILENO);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        const auto deadline = Clock::now() + 60s;
+        while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+            if (poll(&p, 1, 1000) <= 0) continue;
+            char buffer[32];
+            const ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            number.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(fds[0]);
+        if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+    const std::uint8_t* at(int x, int y) const {
+        return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    }
+};
+
+// The whole screen through ImageMagick, as a binary PPM; also kept as PNG when `keep` is named.
+std::optional<Screenshot> screenshot(const std::string& display, const std::string& keep = {}) {
+    std::filesystem::create_directories(OutputDir);
+    const auto ppm = OutputDir / ("shot" + display.substr(1) + ".ppm");
+    if (runCommand({"import", "-window", "root", "-depth", "8", ppm.string()}, display) != 0)
+        return std::nullopt;
+    if (!keep.empty()) runCommand({"convert", ppm.string(), (OutputDir / keep).string()}, display);
+    std::ifstream in(ppm, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    Screenshot s;
+    in >> magic >> s.width >> s.height >> maxValue;
+    in.get();
+    if (magic != "P6" || maxValue != 255 || s.width <= 0 || s.height <= 0) return std::nullopt;
+    s.rgb.resize(static_cast<std::size_t>(s.width) * s.height * 3);
+    in.read(reinterpret_cast<char*>(s.rgb.data()), static_cast<std::streamsize>(s.rgb.size()));
+    if (!in) return std::nullopt;
+    return s;
+}
+
+// The executable under test, its standard output and error kept in files.
+class Glasspane {
+public:
+    explicit Glasspane(const std::string& display, const std::string& name) {
+        std::filesystem::create_directories(OutputDir);
+        out_ = OutputDir / (name + ".stdout");
+        err_ = OutputDir / (name + ".stderr");
+        started_ = Clock::now();
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (display.empty()) unsetenv("DISPLAY");
+            else setenv("DISPLAY", display.c_str(), 1);
+            const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, STDOUT_FILENO);
+            dup2(err, STDERR_FILENO);
+            execl(GLASSPANE_WINDOW_EXE, GLASSPANE_WINDOW_EXE, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Glasspane() {
+        if (pid_ > 0 && !status_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Glasspane(const Glasspane&) = delete;
+    Glasspane& operator=(const Glasspane&) = delete;
+
+    pid_t pid() const { return pid_; }
+    Clock::duration age() const { return Clock::now() - started_; }
+    bool running() { return !poll(); }
+
+    // The raw wait status once it has ended within the timeout.
+    std::optional<int> waitForExit(Clock::duration timeout) {
+        const auto deadline = Clock::now() + timeout;
+        while (!poll() && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
+        return status_;
+    }
+    std::string out() const { return readFile(out_); }
+    std::string err() const { return readFile(err_); }
+
+private:
+    bool poll() {
+        if (status_) return true;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+        return status_.has_value();
+    }
+
+    pid_t pid_ = -1;
+    Clock::time_point started_;
+    std::optional<int> status_;
+    std::filesystem::path out_;
+    std::filesystem::path err_;
+};
+
+// 8-bit value of a 6-bit DAC value 4 × level, as the scan-out widens it.
+constexpr std::uint8_t levelValue(int level) {
+    const int v = 4 * level;
+    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+}
+
+std::optional<int> levelOf(std::uint8_t value, int maxLevel) {
+    for (int level = 0; level <= maxLevel; ++level)
+        if (levelValue(level) == value) return level;
+    return std::nullopt;
+}
+
+// A screen that shows the 320 × 400 mode by exactly 5 × 3, read back into levels.
+struct ModeScreen {
+    std::string fault;           // empty when every pixel is one the mode can show
+    bool lit = false;            // some pixel is not black
+    bool grey = true;            // every frame pixel has equal channels (red capped at 14)
+    std::vector<int> red, green, blue;  // 320 × 200 levels
+};
+
+ModeScreen readModeScreen(const Screenshot& s) {
+    ModeScreen m;
+    if (s.width != 1600 || s.height != 1200) {
+        m.fault = "screen is not 1600 x 1200";
+        return m;
+    }
+    m.red.resize(64000);
+    m.green.resize(64000);
+    m.blue.resize(64000);
+    std::ostringstream fault;
+    for (int line = 0; line < 400 && fault.str().empty(); ++line) {
+        for (int x = 0; x < 320; ++x) {
+            const std::uint8_t* p = s.at(5 * x, 3 * line);
+            for (int dy = 0; dy < 3; ++dy)
+                for (int dx = 0; dx < 5; ++dx)
+                    if (!std::equal(p, p + 3, s.at(5 * x + dx, 3 * line + dy)))
+                        fault << "pixel (" << x << ", " << line << ") is not a uniform 5 x 3 block";
+            const std::size_t i = static_cast<std::size_t>(line / 2) * 320 + x;
+            if (line % 2 == 0) {  // red/blue line
+                const auto r = levelOf(p[0], 14);
+                const auto b = levelOf(p[2], 15);
+                if (p[1] != 0 || !r || !b) fault << "line " << line << " x " << x << " is no red/blue entry";
+                else {
+                    m.red[i] = *r;
+                    m.blue[i] = *b;
+                }
+            } else {  // green line
+                const auto g = levelOf(p[1], 15);
+                if (p[0] != 0 || p[2] != 0 || !g) fault << "line " << line << " x " << x << " is no green entry";
+                else m.green[i] = *g;
+            }
+            if (p[0] != 0 || p[1] != 0 || p[2] != 0) m.lit = true;
+            if (!fault.str().empty()) break;
+        }
+    }
+    m.fault = fault.str();
+    if (!m.fault.empty()) return m;
+    for (std::size_t i = 0; i < 64000; ++i)
+        if (m.green[i] != m.blue[i] || m.red[i] != std::min(m.blue[i], 14)) m.grey = false;
+    return m;
+}
+
+// Takes screenshots until one satisfies `done`, or the deadline passes.
+template <class Done>
+std::optional<Screenshot> screenshotUntil(const std::string& display, Clock::time_point deadline,
+                                          Done done) {
+    while (Clock::now() < deadline) {
+        if (auto s = screenshot(display); s && done(*s)) return s;
+        std::this_thread::sleep_for(200ms);
+    }
+    return std::nullopt;
+}
+
+bool anyLit(const Screenshot& s) {
+    for (const std::uint8_t v : s.rgb)
+        if (v != 0) return true;
+    return false;
+}
+
+void pressEscape(const std::string& display) {
+    runCommand({"xdotool", "search", "--sync", "--name", "^glasspane$", "windowfocus"}, display);
+    runCommand({"xdotool", "keydown", "Escape"}, display);
+    std::this_thread::sleep_for(300ms);
+    runCommand({"xdotool", "keyup", "Escape"}, display);
+}
+
+// It ended as the system ends on Esc: exit code 0, the credits text and nothing else.
+void expectEscExit(Glasspane& program) {
+    const auto status = program.waitForExit(60s);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << "\n" << program.err();
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << program.err();
+    EXPECT_EQ(program.out(), creditsOnStdout());
+}
+
+TEST(WindowOnScreen, GreyFirstColourAfterTheSplitAndEscEnds) {
+    Xvfb x(1600, 1200);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    Glasspane program(x.display(), "esc");
+
+    const auto early = screenshotUntil(x.display(), Clock::now() + 60s, [](const Screenshot& s) {
+        return anyLit(s);
+    });
+    ASSERT_TRUE(early.has_value()) << "no picture appeared\n" << program.err();
+    const auto firstAge = program.age();
+    const ModeScreen first = readModeScreen(*early);
+    ASSERT_EQ(first.fault, "");
+    // The lights move as one for the first fifteen seconds of the run clock, which starts
+    // before the window's first picture.
+    ASSERT_LT(firstAge, 12s) << "first picture too late to be in the grey seconds";
+    EXPECT_TRUE(first.lit);
+    EXPECT_TRUE(first.grey) << "channels differ in the first seconds";
+    screenshot(x.display(), "first-seconds.png");
+
+    std::this_thread::sleep_for(16s - program.age());
+    std::string lastFault;
+    const auto later = screenshotUntil(x.display(), Clock::now() + 40s, [&](const Screenshot& s) {
+        const ModeScreen m = readModeScreen(s);
+        lastFault = m.fault;
+        return m.fault.empty() && m.lit && !m.grey;
+    });
+    EXPECT_TRUE(later.has_value()) << "no coloured picture after the split; " << lastFault;
+    screenshot(x.display(), "after-split.png");
+
+    ASSERT_TRUE(program.running()) << program.err();
+    pressEscape(x.display());
+    expectEscExit(program);
+}
+
+// 1280 × 1024: the 4:3 picture is 1280 × 960 between bars of 32 lines. Columns scale by exactly
+// 4; the 400 lines go up by 3 with nearest-neighbour and down to 960 with linear filtering, so a
+// screen row is either one line of the mode or a blend of two neighbouring lines, never two
+// blended rows in a row.
+TEST(WindowOnScreen, SharpScalingWhereFactorsDoNotFitAndTheCloseButtonEnds) {
+    Xvfb x(1280, 1024);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    Glasspane program(x.display(), "close");
+
+    const auto shot = screenshotUntil(x.display(), Clock::now() + 60s, [](const Screenshot& s) {
+        return anyLit(s);
+    });
+    ASSERT_TRUE(shot.has_value()) << "no picture appeared\n" << program.err();
+    ASSERT_EQ(shot->width, 1280);
+    ASSERT_EQ(shot->height, 1024);
+    screenshot(x.display(), "sharp-1280x1024.png");
+
+    for (int y : {0, 31, 992, 1023})
+        for (int px = 0; px < 1280; ++px)
+            ASSERT_TRUE(shot->at(px, y)[0] == 0 && shot->at(px, y)[1] == 0 && shot->at(px, y)[2] == 0)
+                << "bar not black at (" << px << ", " << y << ")";
+    int blended = 0;
+    bool previousBlended = false;
+    for (int y = 32; y < 992; ++y) {
+        bool hasGreen = false;
+        bool hasRedBlue = false;
+        for (int px = 0; px < 1280; ++px) {
+            const std::uint8_t* p = shot->at(px, y);
+            ASSERT_TRUE(std::equal(p, p + 3, shot->at(px - px % 4, y)))
+                << "columns not in blocks of 4 at (" << px << ", " << y << ")";
+            hasGreen = hasGreen || p[1] != 0;
+            hasRedBlue = hasRedBlue || p[0] != 0 || p[2] != 0;
+        }
+        const bool isBlend = hasGreen && hasRedBlue;
+        EXPECT_FALSE(isBlend && previousBlended) << "rows " << y - 1 << " and " << y << " both blended";
+        blended += isBlend ? 1 : 0;
+        previousBlended = isBlend;
+    }
+    // One blended row to each of the 320 boundaries where a line of the mode is cut in the middle.
+    EXPECT_GT(blended, 200);
+    EXPECT_LT(blended, 400);
+
+    ASSERT_TRUE(program.running()) << program.err();
+    EXPECT_EQ(runCommand({GLASSPANE_SEND_CLOSE_EXE, "glasspane"}, x.display()), 0);
+    expectEscExit(program);
+}
+
+struct EndingCase {
+    const char* name;
+    enum { Signal, DestroyWindow } how;
+    int signal;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowEnding : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(WindowEnding, EndsAsEscDoes) {
+    const EndingCase& c = GetParam();
+    Xvfb x(640, 480);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    Glasspane program(x.display(), c.name);
+    ASSERT_TRUE(screenshotUntil(x.display(), Clock::now() + 60s, anyLit)) << program.err();
+    if (c.how == EndingCase::Signal) {
+        kill(program.pid(), c.signal);
+    } else {
+        // Another client destroys the window: the system runs on in a new one, and Esc there
+        // ends it.
+        runCommand({"xdotool", "search", "--sync", "--name", "^glasspane$", "windowclose"}, x.display());
+        std::this_thread::sleep_for(500ms);
+        ASSERT_TRUE(program.running()) << program.err();
+        ASSERT_TRUE(screenshotUntil(x.display(), Clock::now() + 60s, anyLit)) << "no new window";
+        pressEscape(x.display());
+    }
+    expectEscExit(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WindowEnding,
+                         testing::Values(EndingCase{"sigterm", EndingCase::Signal, SIGTERM},
+                                         EndingCase{"sigint", EndingCase::Signal, SIGINT},
+                                         EndingCase{"destroyed", EndingCase::DestroyWindow, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct NoDisplayCase {
+    const char* name;
+    const char* display;        // nullptr: unset
+    const char* videoDriver;    // nullptr: unset
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+
+class NoDisplay : public testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(NoDisplay, SaysSoOnOneLineAndFails) {
+    const NoDisplayCase& c = GetParam();
+    unsetenv("WAYLAND_DISPLAY");
+    if (c.videoDriver != nullptr) setenv("SDL_VIDEODRIVER", c.videoDriver, 1);
+    Glasspane program(c.display != nullptr ? c.display : "", c.name);
+    unsetenv("SDL_VIDEODRIVER");
+    const auto status = program.waitForExit(60s);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_NE(WEXITSTATUS(*status), 0);
+    const std::string err = program.err();
+    EXPECT_NE(err.find("no display"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(program.out(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, NoDisplay,
+                         testing::Values(NoDisplayCase{"unset", nullptr, nullptr},
+                                         NoDisplayCase{"no_server", ":9173", nullptr},
+                                         NoDisplayCase{"offscreen", nullptr, "offscreen"},
+                                         NoDisplayCase{"dummy", nullptr, "dummy"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
