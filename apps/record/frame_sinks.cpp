@@ -24,17 +24,17 @@ void checkScreen(const pc::Picture& picture) {
                           " x " + std::to_string(picture.height) + ")");
 }
 
-void checkFolder(const std::string& option, const std::string& path) {
+void checkFolder(const std::string& path) {
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (folder.empty()) folder = ".";
     std::error_code error;
     auto status = std::filesystem::status(folder, error);
     if (!std::filesystem::exists(status))
-        throw RecordError(option + ": the folder " + folder.string() + " does not exist");
+        throw RecordError("-o: the folder " + folder.string() + " does not exist");
     if (!std::filesystem::is_directory(status))
-        throw RecordError(option + ": " + folder.string() + " is not a folder");
+        throw RecordError("-o: " + folder.string() + " is not a folder");
     if (access(folder.c_str(), W_OK | X_OK) != 0)
-        throw RecordError(option + ": the folder " + folder.string() + " cannot be written");
+        throw RecordError("-o: the folder " + folder.string() + " cannot be written");
 }
 
 std::string framesWritten(std::uint64_t count) {
@@ -108,7 +108,7 @@ private:
 class PngSink final : public FrameSink {
 public:
     PngSink(const std::string& pattern, pc::Look look) : pattern_(pattern), look_(look) {
-        checkFolder("-o " + pattern, pattern_.name(0));
+        checkFolder(pattern_.name(0));
     }
     void write(const pc::Picture& picture) override {
         checkScreen(picture);
@@ -140,19 +140,19 @@ private:
 class VideoSink final : public FrameSink {
 public:
     explicit VideoSink(const Options& options) : options_(options) {
-        checkFolder("-o " + options.output, options.output);
+        checkFolder(options.output);
         process_ = std::make_unique<FfmpegProcess>("ffmpeg", ffmpegArguments(options));
         started_ = true;
     }
     void write(const pc::Picture& picture) override {
         checkScreen(picture);
         pc::renderLook(picture, options_.look, image_);
-        if (!process_->write(image_.rgb)) failed("stopped reading after " + std::to_string(frames_) + " frames");
+        if (!process_->write(image_.rgb)) failed(" after " + std::to_string(frames_) + " frames");
         ++frames_;
     }
     void finish() override {
         int status = process_->finish();
-        if (status != 0) failed("failed");
+        if (status != 0) failed("", status);
     }
     std::string abandon() override {
         process_.reset();  // stops it if it still runs
@@ -170,11 +170,12 @@ public:
     }
 
 private:
-    [[noreturn]] void failed(const std::string& what) {
-        int status = process_->finish();
+    // `when` is empty or says after how many frames; `status` is known once it was waited for.
+    [[noreturn]] void failed(const std::string& when, int status = -1) {
+        if (status < 0) status = process_->finish();
         std::string messages = process_->messages();
-        std::string text = "ffmpeg " + what;
-        if (status != 0) text += " (exit code " + std::to_string(status) + ")";
+        std::string text = status != 0 ? "ffmpeg failed (exit code " + std::to_string(status) + ")" + when
+                                       : "ffmpeg stopped reading" + when;
         if (!messages.empty()) text += ": " + messages;
         throw RecordError(text);
     }
@@ -252,7 +253,7 @@ std::vector<std::string> ffmpegArguments(const Options& options) {
 std::unique_ptr<FrameSink> openFrameSink(const Options& options) {
     switch (options.form) {
     case OutputForm::RawFile:
-        checkFolder("-o " + options.output, options.output);
+        checkFolder(options.output);
         return std::make_unique<RawFileSink>(options.output);
     case OutputForm::RawStdout:
         return std::make_unique<RawStdoutSink>();

@@ -201,7 +201,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         options.frames = frames;
     } else {
         if (!(seconds > 0) || !std::isfinite(seconds))
-            throw RecordError("--seconds " + app.get_option("--seconds")->as<std::string>() +
+            throw RecordError("--seconds " + app.get_option("--seconds")->results().front() +
                               ": must be more than 0");
         double wanted = std::round(seconds * fps);
         if (wanted < 1)

@@ -38,6 +38,9 @@ int record(const Options& options) {
     if (options.pagesFile) pageFile = loadPageFile(*options.pagesFile);
     PagePictures pages = options.pagesFile ? PagePictures(pageFile.data(), pageFile.size()) : builtInPages();
 
+    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a failed write
+    std::unique_ptr<FrameSink> sink = openFrameSink(options);
+
     std::uint32_t start = 0;
     if (options.startHundredths) {
         start = *options.startHundredths;
@@ -46,9 +49,6 @@ int record(const Options& options) {
         std::fprintf(stderr, "glasspane-record: --start %s (the host's local time)\n",
                      formatTimeOfDay(start).c_str());
     }
-
-    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a failed write
-    std::unique_ptr<FrameSink> sink = openFrameSink(options);
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
 

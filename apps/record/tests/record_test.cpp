@@ -1,2 +1,569 @@
+// glasspane-record as a user meets it: the real executable, run as a separate process. What it
+// writes is checked against the system driven directly on the simulated clock, so the tests
+// catch faults in the recorder's framing, its pass-to-frame order and its output forms.
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+#include <png.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "data/pages.h"
+#include "frame/system.h"
+#include "platform/pc/look.h"
+#include "platform/pc/simulated_run.h"
+#include "platform/pc/time_of_day.h"
+
+extern char** environ;
+
+namespace glasspane::record {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t FrameBytes = 320 * 400;
+
+// ---- running a program -------------------------------------------------------------------
+
+struct Outcome {
+    int exitCode = -1;  // 128 + n when ended by signal n
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const void* bytes, std::size_t size) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+}
+
+// Runs `program` with `args`; standard output and error are collected through files in
+// `folder`. `path`, when given, replaces PATH.
+Outcome runProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& folder,
+               const std::optional<std::string>& path = std::nullopt) {
+    fs::path outFile = folder / "stdout.txt";
+    fs::path errFile = folder / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        if (!path || std::strncmp(*e, "PATH=", 5) != 0) environment.emplace_back(*e);
+    if (path) environment.push_back("PATH=" + *path);
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = -1;
+    int failed = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    Outcome run;
+    if (failed != 0) {
+        run.err = "cannot start " + program;
+        return run;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = readFile(outFile);
+    run.err = readFile(errFile);
+    return run;
+}
+
+Outcome record(const std::vector<std::string>& args, const fs::path& folder,
+           const std::optional<std::string>& path = std::nullopt) {
+    return runProgram(GLASSPANE_RECORD_EXECUTABLE, args, folder, path);
+}
+
+// ---- the system driven directly ------------------------------------------------------------
+
+// The screen after each of passes 0..count-1, as the recorder should write them.
+std::vector<pc::Picture> referencePictures(std::uint32_t start, std::uint32_t fps, std::size_t count,
+                                           std::optional<PagePictures> pages = std::nullopt) {
+    pc::SimulatedRun run(start, fps, pages ? *pages : builtInPages());
+    EXPECT_EQ(run.startUp(), Status::Running);
+    std::vector<pc::Picture> pictures(count);
+    for (auto& picture : pictures) {
+        EXPECT_EQ(run.runPass(), Status::Running);
+        run.pc().scanOut(picture);
+    }
+    return pictures;
+}
+
+std::uint64_t fnv1a(const std::uint8_t* bytes, std::size_t size) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3u;
+    return hash;
+}
+
+// Frame by frame, so a failure names the first frame that differs.
+void expectRawFrames(const std::string& raw, const std::vector<pc::Picture>& pictures) {
+    ASSERT_EQ(raw.size(), pictures.size() * FrameBytes);
+    for (std::size_t k = 0; k < pictures.size(); ++k) {
+        ASSERT_EQ(pictures[k].indices.size(), FrameBytes);
+        auto written = fnv1a(reinterpret_cast<const std::uint8_t*>(raw.data()) + k * FrameBytes, FrameBytes);
+        ASSERT_EQ(written, fnv1a(pictures[k].indices.data(), FrameBytes)) << "frame " << k;
+    }
+}
+
+std::uint32_t hundredths(const char* text) { return *pc::parseTimeOfDay(text); }
+
+class RecordTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        folder_ = fs::path(GLASSPANE_TEST_OUTPUT_DIR) / name;
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    fs::path file(const std::string& name) const { return folder_ / name; }
+    fs::path folder_;
+};
+
+// ---- raw frames ------------------------------------------------------------------------------
+
+struct RawCase {
+    const char* name;
+    const char* start;
+    std::uint32_t fps;
+    std::size_t frames;
+};
+
+void PrintTo(const RawCase& c, std::ostream* os) { *os << c.name; }
+
+class RawOutput : public RecordTest, public ::testing::WithParamInterface<RawCase> {};
+
+TEST_P(RawOutput, MatchesTheSystemPassByPass) {
+    const RawCase& c = GetParam();
+    Outcome run = record({"--start", c.start, "--fps", std::to_string(c.fps), "--frames",
+                      std::to_string(c.frames), "-o", file("out.raw")},
+                     folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    expectRawFrames(readFile(file("out.raw")), referencePictures(hundredths(c.start), c.fps, c.frames));
+}
+
+// The stretch each case is meant to cover really lies inside it.
+TEST_P(RawOutput, CoversWhatItIsMeantTo) {
+    const RawCase& c = GetParam();
+    pc::SimulatedRun run(hundredths(c.start), c.fps);
+    run.startUp();
+    bool switched = false;
+    bool split = false;
+    bool midnight = false;
+    for (std::size_t k = 0; k < c.frames; ++k) {
+        std::uint8_t page = run.system().pageIndex();
+        run.runPass();
+        switched |= run.system().pageIndex() != page;
+        split |= run.system().runClock().now >= 1500;
+        midnight |= run.clock().passTick(k) < run.clock().startTick();
+    }
+    std::string name = c.name;
+    if (name == "PageSwitch") {
+        EXPECT_TRUE(switched);
+    }
+    if (name == "LightsSplit") {
+        EXPECT_TRUE(split);
+    }
+    if (name == "Midnight") {
+        EXPECT_TRUE(midnight);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, RawOutput,
+                         ::testing::Values(RawCase{"DefaultRate", "12:34:56.78", 70, 40},
+                                           RawCase{"PageSwitch", "08:15:00.00", 10, 110},
+                                           RawCase{"LightsSplit", "17:45:30.25", 10, 160},
+                                           RawCase{"Midnight", "23:59:58.50", 20, 60}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecordTest, StandardOutputCarriesTheSameFramesAsAFile) {
+    Outcome toFile = record({"--start", "06:00:00.00", "--frames", "8", "-o", file("out.raw")}, folder_);
+    ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
+    Outcome toStdout = record({"--start", "06:00:00.00", "--frames", "8", "-o", "-"}, folder_);
+    ASSERT_EQ(toStdout.exitCode, 0) << toStdout.err;
+    EXPECT_EQ(toStdout.out, readFile(file("out.raw")));
+}
+
+TEST_F(RecordTest, SecondsCountFramesAtTheChosenRate) {
+    Outcome run = record({"--start", "06:00:00.00", "--fps", "25", "--seconds", "0.4", "-o", file("out.raw")}, folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(fs::file_size(file("out.raw")), 10 * FrameBytes);
+}
+
+TEST_F(RecordTest, DefaultStartIsTheHostsTimePrintedSoItCanBeRepeated) {
+    Outcome first = record({"--frames", "3", "-o", file("first.raw")}, folder_);
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    auto at = first.err.find("--start ");
+    ASSERT_NE(at, std::string::npos) << first.err;
+    std::string start = first.err.substr(at + 8, 11);
+    ASSERT_TRUE(pc::parseTimeOfDay(start)) << start;
+    Outcome again = record({"--start", start, "--frames", "3", "-o", file("again.raw")}, folder_);
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(readFile(file("first.raw")), readFile(file("again.raw")));
+}
+
+TEST_F(RecordTest, PagesFileTakesThePlaceOfTheBuiltInPictures) {
+    // The built-in pictures in reverse page order: a valid file that shows other pages.
+    PagePictures builtIn = builtInPages();
+    std::vector<std::uint8_t> reversed(builtIn.size());
+    for (std::size_t p = 0; p < PageCount; ++p)
+        std::copy_n(builtIn.data() + (PageCount - 1 - p) * PagePictureBytes, PagePictureBytes,
+                    reversed.data() + p * PagePictureBytes);
+    writeFile(file("pages.bin"), reversed.data(), reversed.size());
+
+    Outcome run = record({"--start", "10:00:00.00", "--frames", "4", "--pages", file("pages.bin"), "-o", file("out.raw")},
+                     folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string raw = readFile(file("out.raw"));
+    expectRawFrames(raw, referencePictures(hundredths("10:00:00.00"), 70, 4, PagePictures(reversed.data(), reversed.size())));
+    auto builtInFrames = referencePictures(hundredths("10:00:00.00"), 70, 1);
+    EXPECT_NE(raw.substr(0, FrameBytes), std::string(builtInFrames[0].indices.begin(), builtInFrames[0].indices.end()));
+}
+
+// ---- Esc ----------------------------------------------------------------------------------
+
+// The pass at which the first page switch happens, where the system shows its black frame.
+std::size_t firstSwitchPass(std::uint32_t start, std::uint32_t fps) {
+    pc::SimulatedRun run(start, fps);
+    run.startUp();
+    for (std::size_t k = 0;; ++k) {
+        std::uint8_t page = run.system().pageIndex();
+        run.runPass();
+        if (run.system().pageIndex() != page) return k;
+    }
+}
+
+TEST_F(RecordTest, EscAtAPassEndsWithTheCreditsAndTheSystemsExitCode) {
+    const std::uint32_t start = hundredths("21:00:00.00");
+    const std::size_t onBlackFrame = firstSwitchPass(start, 10);
+    for (std::size_t escAt : {std::size_t{1}, std::size_t{5}, onBlackFrame}) {
+        SCOPED_TRACE("--esc-at " + std::to_string(escAt));
+        Outcome run = record({"--start", "21:00:00.00", "--fps", "10", "--esc-at", std::to_string(escAt), "-o",
+                          file("out.raw")},
+                         folder_);
+        EXPECT_EQ(run.exitCode, EscExitCode) << run.err;
+        // The console shows the text up to its "$".
+        EXPECT_EQ(run.out, std::string(CreditsText, sizeof CreditsText - 2));
+        expectRawFrames(readFile(file("out.raw")), referencePictures(start, 10, escAt));
+    }
+}
+
+TEST_F(RecordTest, EscWithFramesOnStandardOutputSendsTheCreditsToStandardError) {
+    Outcome run = record({"--start", "21:00:00.00", "--esc-at", "2", "-o", "-"}, folder_);
+    EXPECT_EQ(run.exitCode, EscExitCode) << run.err;
+    EXPECT_EQ(run.out.size(), 2 * FrameBytes);
+    EXPECT_NE(run.err.find(std::string(CreditsText, sizeof CreditsText - 2)), std::string::npos);
+}
+
+// ---- PNG ------------------------------------------------------------------------------------
+
+struct PngImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int colorType = -1;
+    int bitDepth = 0;
+    std::vector<png_color> palette;
+    std::vector<std::uint8_t> pixels;  // rows back to back
+};
+
+PngImage readPng(const fs::path& path) {
+    PngImage image;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return image;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return PngImage{};
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    image.width = png_get_image_width(png, info);
+    image.height = png_get_image_height(png, info);
+    image.colorType = png_get_color_type(png, info);
+    image.bitDepth = png_get_bit_depth(png, info);
+    png_colorp palette = nullptr;
+    int entries = 0;
+    if (png_get_PLTE(png, info, &palette, &entries) != 0) image.palette.assign(palette, palette + entries);
+    std::size_t rowBytes = png_get_rowbytes(png, info);
+    image.pixels.resize(rowBytes * image.height);
+    for (std::uint32_t y = 0; y < image.height; ++y) png_read_row(png, image.pixels.data() + y * rowBytes, nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return image;
+}
+
+TEST_F(RecordTest, PngFramesReadBackAsTheExactIndexedScreen) {
+    fs::create_directory(file("frames"));
+    Outcome run = record({"--start", "09:30:00.00", "--frames", "3", "-o", (folder_ / "frames" / "f%03d.png").string()},
+                     folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto pictures = referencePictures(hundredths("09:30:00.00"), 70, 3);
+    for (std::size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/f%03zu.png", k);
+        PngImage image = readPng(file(name));
+        ASSERT_EQ(image.width, 320u);
+        ASSERT_EQ(image.height, 400u);
+        EXPECT_EQ(image.colorType, PNG_COLOR_TYPE_PALETTE);
+        EXPECT_EQ(image.bitDepth, 8);
+        ASSERT_EQ(image.palette.size(), 256u);
+        for (std::size_t i = 0; i < 256; ++i) {
+            EXPECT_EQ(image.palette[i].red, pictures[k].palette[i].r) << "entry " << i;
+            EXPECT_EQ(image.palette[i].green, pictures[k].palette[i].g) << "entry " << i;
+            EXPECT_EQ(image.palette[i].blue, pictures[k].palette[i].b) << "entry " << i;
+        }
+        EXPECT_TRUE(image.pixels == pictures[k].indices);
+    }
+    EXPECT_FALSE(fs::exists(file("frames/f003.png")));
+}
+
+TEST_F(RecordTest, PngFramesOfTheBlendLookAreTheSummedLinePairs) {
+    Outcome run = record({"--start", "09:30:00.00", "--frames", "2", "--look", "blend", "-o", file("b%d.png")}, folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto pictures = referencePictures(hundredths("09:30:00.00"), 70, 2);
+    for (std::size_t k = 0; k < 2; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "b%zu.png", k);
+        PngImage image = readPng(file(name));
+        pc::RgbImage blend;
+        pc::renderLook(pictures[k], pc::Look::Blend, blend);
+        EXPECT_EQ(image.width, 320u);
+        EXPECT_EQ(image.height, 200u);
+        EXPECT_EQ(image.colorType, PNG_COLOR_TYPE_RGB);
+        EXPECT_TRUE(image.pixels == blend.rgb) << "frame " << k;
+    }
+}
+
+// ---- video ------------------------------------------------------------------------------------
+
+std::string probe(const fs::path& video, const fs::path& folder) {
+    Outcome run = runProgram("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                     "stream=codec_name,width,height,sample_aspect_ratio,pix_fmt,r_frame_rate,"
+                                     "nb_read_frames",
+                                     "-of", "default=noprint_wrappers=1", video.string()},
+                         folder);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return run.out;
+}
+
+struct VideoCase {
+    const char* name;
+    const char* output;
+    const char* look;
+    const char* expected;  // ffprobe's lines, in its order
+};
+
+void PrintTo(const VideoCase& c, std::ostream* os) { *os << c.name; }
+
+class VideoOutput : public RecordTest, public ::testing::WithParamInterface<VideoCase> {};
+
+TEST_P(VideoOutput, ProbesAsPromised) {
+    const VideoCase& c = GetParam();
+    Outcome run = record({"--start", "14:00:00.00", "--fps", "30", "--frames", "24", "--look", c.look, "-o",
+                      file(c.output)},
+                     folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(probe(file(c.output), folder_), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, VideoOutput,
+    ::testing::Values(
+        VideoCase{"Mp4", "out.mp4", "lines",
+                  "codec_name=h264\nwidth=640\nheight=800\nsample_aspect_ratio=5:3\npix_fmt=yuv420p\n"
+                  "r_frame_rate=30/1\nnb_read_frames=24\n"},
+        VideoCase{"Mp4Blend", "out.mp4", "blend",
+                  "codec_name=h264\nwidth=640\nheight=400\nsample_aspect_ratio=5:6\npix_fmt=yuv420p\n"
+                  "r_frame_rate=30/1\nnb_read_frames=24\n"},
+        VideoCase{"Webm", "out.webm", "lines",
+                  "codec_name=vp9\nwidth=640\nheight=800\nsample_aspect_ratio=1067:640\npix_fmt=yuv420p\n"
+                  "r_frame_rate=30/1\nnb_read_frames=24\n"},
+        VideoCase{"Mkv", "out.mkv", "lines",
+                  "codec_name=ffv1\nwidth=320\nheight=400\nsample_aspect_ratio=5:3\npix_fmt=bgr0\n"
+                  "r_frame_rate=30/1\nnb_read_frames=24\n"},
+        // A GIF holds delays in hundredths: 30 fps becomes 3/100 s a frame, and the 0.8 s of
+        // 24 frames become 27 frames of the GIF.
+        VideoCase{"Gif", "out.gif", "lines",
+                  "codec_name=gif\nwidth=533\nheight=400\nsample_aspect_ratio=N/A\npix_fmt=bgra\n"
+                  "r_frame_rate=100/3\nnb_read_frames=27\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Decodes a video back to 24-bit RGB frames of the given size.
+std::string decodeRgb(const fs::path& video, const fs::path& folder) {
+    fs::path raw = folder / "decoded.rgb";
+    Outcome run = runProgram("ffmpeg", {"-v", "error", "-nostdin", "-y", "-i", video.string(), "-f", "rawvideo", "-pix_fmt", "rgb24",
+                                    raw.string()},
+                         folder);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return readFile(raw);
+}
+
+TEST_F(RecordTest, MkvDecodesBackToTheExactFrames) {
+    Outcome run = record({"--start", "19:00:00.00", "--frames", "12", "-o", file("out.mkv")}, folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string decoded = decodeRgb(file("out.mkv"), folder_);
+    auto pictures = referencePictures(hundredths("19:00:00.00"), 70, 12);
+    const std::size_t frameBytes = FrameBytes * 3;
+    ASSERT_EQ(decoded.size(), pictures.size() * frameBytes);
+    for (std::size_t k = 0; k < pictures.size(); ++k) {
+        pc::RgbImage lines;
+        pc::renderLook(pictures[k], pc::Look::Lines, lines);
+        EXPECT_EQ(0, std::memcmp(decoded.data() + k * frameBytes, lines.rgb.data(), frameBytes)) << "frame " << k;
+    }
+}
+
+TEST_F(RecordTest, GifKeepsRedBlueAndGreenLinesApartAndSaysItsRealRate) {
+    Outcome run = record({"--start", "19:00:00.00", "--frames", "35", "-o", file("out.gif")}, folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("2/100 s"), std::string::npos) << run.err;
+    // Half a second at 70 fps is 25 frames of a GIF that plays at 50.
+    std::string decoded = decodeRgb(file("out.gif"), folder_);
+    const std::size_t width = 533;
+    const std::size_t frameBytes = width * 400 * 3;
+    ASSERT_EQ(decoded.size(), 25 * frameBytes);
+
+    // Every colour on an even line is one of the red/blue entries, every colour on an odd line
+    // one of the green entries: no two screen lines were mixed and no colour was dithered.
+    auto pictures = referencePictures(hundredths("19:00:00.00"), 70, 1);
+    auto key = [](const pc::Rgb8& c) { return (c.r << 16) | (c.g << 8) | c.b; };
+    std::set<int> redBlue, green;
+    for (int i = 0; i < 240; ++i) redBlue.insert(key(pictures[0].palette[i]));
+    for (int i = 240; i < 256; ++i) green.insert(key(pictures[0].palette[i]));
+    for (std::size_t k = 0; k < 25; ++k) {
+        for (std::size_t y = 0; y < 400; ++y) {
+            const auto& allowed = y % 2 == 0 ? redBlue : green;
+            for (std::size_t x = 0; x < width; ++x) {
+                const auto* p = reinterpret_cast<const std::uint8_t*>(decoded.data()) + k * frameBytes + (y * width + x) * 3;
+                ASSERT_TRUE(allowed.count(key({p[0], p[1], p[2]})) == 1) << "frame " << k << " line " << y << " x " << x;
+            }
+        }
+    }
+}
+
+// ---- errors -----------------------------------------------------------------------------------
+
+struct ErrorCase {
+    const char* name;
+    std::vector<std::string> args;  // "@" stands for the test's folder
+    const char* message;            // a part of the one-line message
+    const char* output = nullptr;   // a file that must not be left behind, in the test's folder
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class ErrorCases : public RecordTest, public ::testing::WithParamInterface<ErrorCase> {
+protected:
+    void SetUp() override {
+        RecordTest::SetUp();
+        PagePictures builtIn = builtInPages();
+        std::vector<std::uint8_t> pages(builtIn.begin(), builtIn.end());
+        writeFile(file("short.bin"), pages.data(), pages.size() - 1);
+        auto lastRow = pages;
+        lastRow[2 * PagePictureBytes + 199 * 40 + 17] = 0x10;  // picture 3
+        writeFile(file("last-row.bin"), lastRow.data(), lastRow.size());
+        auto lastColumn = pages;
+        lastColumn[4 * PagePictureBytes + 120 * 40 + 39] = 0x01;  // picture 5
+        writeFile(file("last-column.bin"), lastColumn.data(), lastColumn.size());
+        writeFile(file("a-file"), "x", 1);
+        fs::create_directory(file("empty"));
+        // An ffmpeg that starts writing its output, then fails with a message of its own.
+        std::string broken = "#!/bin/sh\nfor last; do :; done\necho partial > \"${last#file:}\"\n"
+                             "echo 'Encoder libx264 broke down' >&2\nexit 1\n";
+        fs::create_directory(file("broken"));
+        writeFile(file("broken/ffmpeg"), broken.data(), broken.size());
+        fs::permissions(file("broken/ffmpeg"), fs::perms::owner_all);
+    }
+};
+
+TEST_P(ErrorCases, OneLineExitCodeTwoAndNothingLeftBehind) {
+    const ErrorCase& c = GetParam();
+    std::vector<std::string> args;
+    for (std::string a : c.args) {
+        if (auto at = a.find('@'); at != std::string::npos) a = a.substr(0, at) + folder_.string() + a.substr(at + 1);
+        args.push_back(a);
+    }
+    std::optional<std::string> path;
+    std::string name = c.name;
+    if (name == "FfmpegMissing") path = file("empty").string();
+    if (name == "FfmpegFails") path = file("broken").string();
+
+    Outcome run = record(args, folder_, path);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.err.rfind("glasspane-record: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    if (c.output) {
+        EXPECT_FALSE(fs::exists(file(c.output))) << c.output;
+    }
+}
+
+const char* const Raw = "@/out.raw";
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, ErrorCases,
+    ::testing::Values(
+        ErrorCase{"UnknownOption", {"--colour", "red", "-o", Raw}, "--colour", "out.raw"},
+        ErrorCase{"NoOutput", {"--frames", "3"}, "--output is required"},
+        ErrorCase{"HourOutOfRange", {"--start", "25:00:00.00", "-o", Raw}, "--start 25:00:00.00: not a time of day", "out.raw"},
+        ErrorCase{"MinuteOutOfRange", {"--start", "12:60:00.00", "-o", Raw}, "not a time of day", "out.raw"},
+        ErrorCase{"ThreeDigitHundredths", {"--start", "12:00:00.100", "-o", Raw}, "not a time of day", "out.raw"},
+        ErrorCase{"NoTimeAtAll", {"--start", "noon", "-o", Raw}, "not a time of day", "out.raw"},
+        ErrorCase{"FpsZero", {"--fps", "0", "-o", Raw}, "--fps", "out.raw"},
+        ErrorCase{"FpsAboveRange", {"--fps", "1001", "-o", Raw}, "--fps", "out.raw"},
+        ErrorCase{"FpsNotWhole", {"--fps", "29.97", "-o", Raw}, "--fps", "out.raw"},
+        ErrorCase{"NoFrames", {"--frames", "0", "-o", Raw}, "--frames", "out.raw"},
+        ErrorCase{"NoSeconds", {"--seconds", "0", "-o", Raw}, "--seconds", "out.raw"},
+        ErrorCase{"LessThanAFrame", {"--seconds", "0.001", "-o", Raw}, "less than one frame", "out.raw"},
+        ErrorCase{"EscAtZero", {"--esc-at", "0", "-o", Raw}, "--esc-at", "out.raw"},
+        ErrorCase{"SecondsAndFrames", {"--seconds", "2", "--frames", "3", "-o", Raw}, "excludes", "out.raw"},
+        ErrorCase{"EscAtAndFrames", {"--esc-at", "2", "--frames", "3", "-o", Raw}, "excludes", "out.raw"},
+        ErrorCase{"UnknownLook", {"--look", "sepia", "-o", Raw}, "--look", "out.raw"},
+        ErrorCase{"BlendRaw", {"--look", "blend", "-o", Raw}, "raw frames are always the lines look", "out.raw"},
+        ErrorCase{"UnknownForm", {"-o", "@/out.avi"}, "not an output form", "out.avi"},
+        ErrorCase{"PatternWithoutField", {"--frames", "2", "-o", "@/frame.png"}, "exactly one integer field", "frame.png"},
+        ErrorCase{"PatternWithTwoFields", {"--frames", "2", "-o", "@/f%d-%d.png"}, "exactly one integer field"},
+        ErrorCase{"PatternWithTextField", {"--frames", "2", "-o", "@/f%s.png"}, "one integer field"},
+        ErrorCase{"FolderMissing", {"--frames", "2", "-o", "@/nowhere/out.raw"}, "does not exist"},
+        ErrorCase{"FolderMissingForFrames", {"--frames", "2", "-o", "@/nowhere/%04d.png"}, "does not exist"},
+        ErrorCase{"FolderIsAFile", {"--frames", "2", "-o", "@/a-file/out.mkv"}, "is not a folder"},
+        ErrorCase{"PagesMissing", {"--pages", "@/none.bin", "-o", Raw}, "--pages", "out.raw"},
+        ErrorCase{"PagesShort", {"--pages", "@/short.bin", "-o", Raw}, "39999 bytes", "out.raw"},
+        ErrorCase{"PagesLastRow", {"--pages", "@/last-row.bin", "-o", Raw}, "picture 3 of 5 has lettering in its last row", "out.raw"},
+        ErrorCase{"PagesLastColumn", {"--pages", "@/last-column.bin", "-o", Raw}, "picture 5 of 5 has lettering in its last column", "out.raw"},
+        ErrorCase{"FfmpegMissing", {"--start", "12:00:00.00", "--frames", "5", "-o", "@/out.mp4"}, "ffmpeg not found", "out.mp4"},
+        ErrorCase{"FfmpegFails", {"--start", "12:00:00.00", "--frames", "5", "-o", "@/out.mp4"}, "Encoder libx264 broke down", "out.mp4"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace glasspane::record
