@@ -1,9 +1,13 @@
-// glasspane-dos-expected START FPS PASS OUT.ppm: the picture that the emulated PC shows after pass
-// PASS of the simulated clock, as a binary PPM of the scan-out (320 × 400), the DAC's 6-bit
-// colours widened as (v << 2) | (v >> 4). GLASSTST.COM holds the same pass for a screenshot.
+// What the emulated PC shows, for the DOS stage to hold the DOS programs against:
+//   glasspane-dos-expected picture START FPS PASS OUT.ppm
+//     the picture after pass PASS of the simulated clock, a binary PPM of the scan-out (320 × 400,
+//     the DAC's 6-bit colours widened as (v << 2) | (v >> 4)); GLASSTST.COM holds the same pass;
+//   glasspane-dos-expected console esc|memory OUT.txt
+//     the DOS texts of a run ended by Esc, or of the memory exit.
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "platform/pc/simulated_run.h"
@@ -13,14 +17,48 @@ bool parseNumber(std::string_view text, std::uint32_t& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc{} && end == text.data() + text.size();
 }
-}  // namespace
 
-int main(int argc, char** argv) {
+int usage(const char* name) {
+    std::fprintf(stderr, "usage: %s picture HH:MM:SS.cc FPS PASS OUT.ppm\n       %s console esc|memory OUT.txt\n",
+                 name, name);
+    return 2;
+}
+
+bool writeFile(const char* path, const void* data, std::size_t size) {
+    std::FILE* out = std::fopen(path, "wb");
+    if (out == nullptr) {
+        std::perror(path);
+        return false;
+    }
+    const bool written = std::fwrite(data, 1, size, out) == size;
+    return std::fclose(out) == 0 && written;
+}
+
+int console(std::string_view ending, const char* path) {
+    glasspane::pc::SimulatedRun run{0, 70};
+    if (ending == "memory") {
+        run.pc().refuseWorkingMemory(true);
+        run.startUp();
+    } else if (ending == "esc") {
+        if (run.startUp() != glasspane::Status::Running || run.runPass() != glasspane::Status::Running) {
+            return 1;
+        }
+        run.pc().receiveScanCode(0x01);
+        if (run.runPass() != glasspane::Status::Ended) {
+            return 1;
+        }
+    } else {
+        return 2;
+    }
+    const std::string_view text = run.pc().console();
+    return writeFile(path, text.data(), text.size()) ? 0 : 1;
+}
+
+int picture(char** argv) {
     std::uint32_t fps = 0;
     std::uint32_t pass = 0;
-    const auto start = argc == 5 ? glasspane::pc::parseTimeOfDay(argv[1]) : std::nullopt;
-    if (!start || !parseNumber(argv[2], fps) || fps == 0 || !parseNumber(argv[3], pass)) {
-        std::fprintf(stderr, "usage: %s HH:MM:SS.cc FPS PASS OUT.ppm\n", argv[0]);
+    const auto start = glasspane::pc::parseTimeOfDay(argv[0]);
+    if (!start || !parseNumber(argv[1], fps) || fps == 0 || !parseNumber(argv[2], pass)) {
         return 2;
     }
     glasspane::pc::SimulatedRun run{*start, fps};
@@ -36,16 +74,27 @@ int main(int argc, char** argv) {
     }
     glasspane::pc::Picture picture;
     run.pc().scanOut(picture);
-    std::FILE* out = std::fopen(argv[4], "wb");
-    if (out == nullptr) {
-        std::perror(argv[4]);
+    if (picture.textMode) {
         return 1;
     }
-    std::fprintf(out, "P6\n%u %u\n255\n", unsigned{picture.width}, unsigned{picture.height});
+    std::string ppm = "P6\n" + std::to_string(picture.width) + " " + std::to_string(picture.height) + "\n255\n";
     for (const std::uint8_t index : picture.indices) {
         const auto& colour = picture.palette[index];
-        const unsigned char rgb[3] = {colour.r, colour.g, colour.b};
-        std::fwrite(rgb, 1, 3, out);
+        ppm += static_cast<char>(colour.r);
+        ppm += static_cast<char>(colour.g);
+        ppm += static_cast<char>(colour.b);
     }
-    return std::fclose(out) == 0 ? 0 : 1;
+    return writeFile(argv[3], ppm.data(), ppm.size()) ? 0 : 1;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view mode = argc > 1 ? argv[1] : "";
+    int status = 2;
+    if (mode == "picture" && argc == 6) {
+        status = picture(argv + 2);
+    } else if (mode == "console" && argc == 4) {
+        status = console(argv[2], argv[3]);
+    }
+    return status == 2 ? usage(argv[0]) : status;
 }

@@ -1,5 +1,6 @@
-// GLASSFPS.COM PASSES: the system on the DOS clock, counting passes. After PASSES passes it
-// returns to text mode and prints how many hundredths of the run clock they took.
+// GLASSFPS.COM PASSES: the system on the DOS clock, counting passes. After the first pass and
+// PASSES more it returns to text mode and prints how many hundredths of the run clock lay between
+// the first pass's reading and the last one's: PASSES passes, page switches included.
 #include "data/pages.h"
 #include "frame/system.h"
 #include "platform/dos/dos_platform.h"
@@ -43,16 +44,20 @@ extern "C" [[noreturn]] void glasspaneMain() {
     System system{platform, builtInPages()};
     if (system.startUp() == Status::Running) {
         std::uint32_t run = 0;
-        while (run < passes && system.runPass() == Status::Running) {
+        std::uint32_t first = 0;
+        while (run <= passes && system.runPass() == Status::Running) {
+            if (run == 0) {
+                first = system.runClock().now;
+            }
             ++run;
         }
-        if (run == passes) {
+        if (run > passes) {
             char number[11];
             platform.setVideoMode(TextMode03h);
-            decimal(run, number);
+            decimal(passes, number);
             platform.printText(number);
             platform.printText(" passes in $");
-            decimal(system.runClock().now, number);
+            decimal(system.runClock().now - first, number);
             platform.printText(number);
             platform.printText(" hundredths\r\n$");
             platform.exitProgram(0);

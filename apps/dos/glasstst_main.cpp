@@ -1,6 +1,7 @@
 // GLASSTST.COM START FPS PASS: the system with the simulated clock. Start-up reads at the start
-// tick, pass k at the tick of pass k; after pass PASS the picture is held until a key is pressed,
-// then the run goes on (Esc ends it as ever). Passes before PASS draw nothing: each pass rewrites
+// tick, pass k at the tick of pass k; after pass PASS the picture is held until Esc is pressed,
+// and the next pass sees it and ends the run as ever. Only Esc: other keys, the Ctrl of an
+// emulator's screenshot key among them, leave the picture held. Passes before PASS draw nothing: each pass rewrites
 // the whole picture, and they still read their clock, advance the lights and switch pages.
 #include "data/pages.h"
 #include "frame/system.h"
@@ -53,15 +54,11 @@ bool nextWord(std::span<const char>& line, const char*& word, std::uint32_t& len
     return length != 0;
 }
 
-// Until a scan code of a press arrives that was not in the latch when the hold began.
-void holdUntilKey() {
+constexpr std::uint8_t EscPressed = 0x01;
+
+void holdUntilEsc() {
     DosPlatform machine;
-    const std::uint8_t atStart = machine.inByte(KeyboardDataPort);
-    for (;;) {
-        const std::uint8_t code = machine.inByte(KeyboardDataPort);
-        if (code != atStart && code < 0x80) {
-            return;
-        }
+    while (machine.inByte(KeyboardDataPort) != EscPressed) {
     }
 }
 
@@ -94,7 +91,7 @@ extern "C" [[noreturn]] void glasspaneMain() {
                 break;
             }
             if (pass == heldPass) {
-                holdUntilKey();
+                holdUntilEsc();
             }
             ticks.next();
         }
