@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "frame/run_clock.h"
 #include "platform/dos/dos_platform.h"
 #include "platform/dos/simulated_clock.h"
 #include "platform/pc/time_of_day.h"
@@ -17,8 +18,8 @@ TEST(DosSimulatedClock, ReadingsMatchTheSharedDefinitionAtEveryTick) {
         const TimeOfDay shared = pc::timeOfDayAtTick(tick);
         ASSERT_EQ(hundredthsSinceMidnight(ours), hundredthsSinceMidnight(shared)) << "tick " << tick;
     }
-    // The last tick of the day reads 23:59:59.99.
-    EXPECT_EQ(hundredthsSinceMidnight(dos::timeOfDayAtTick(dos::TicksPerDay - 1)), 8'639'999u);
+    // The last tick of the day, 8,640,000 × 1,573,039 / 1,573,040 hundredths: 23:59:59.94.
+    EXPECT_EQ(hundredthsSinceMidnight(dos::timeOfDayAtTick(dos::TicksPerDay - 1)), 8'639'994u);
 }
 
 TEST(DosSimulatedClock, StartTickMatchesTheSharedDefinition) {
