@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::uint16_t ScreenWidth = 320;
 constexpr std::uint16_t ScreenLines = 400;
+// A fixed thread count keeps the encoders' output the same on every machine.
+constexpr const char* EncoderThreads = "8";
 
 void checkScreen(const pc::Picture& picture) {
     if (picture.textMode || picture.width != ScreenWidth || picture.height != ScreenLines)
@@ -214,23 +216,22 @@ std::vector<std::string> ffmpegArguments(const Options& options) {
                           "format=yuv420p,setsar=" + aspect;
     std::string tags[] = {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
                           "-color_range", "tv"};
-    // A fixed thread count keeps the encoders' output the same on every machine.
     switch (options.video) {
     case VideoKind::Mp4:
-        add({"-vf", doubled, "-c:v", "libx264", "-preset", "medium", "-crf", "16", "-threads", "4",
+        add({"-vf", doubled, "-c:v", "libx264", "-preset", "medium", "-crf", "16", "-threads", EncoderThreads,
              "-pix_fmt", "yuv420p"});
         a.insert(a.end(), std::begin(tags), std::end(tags));
         add({"-movflags", "+faststart", "-f", "mp4"});
         break;
     case VideoKind::Webm:
         add({"-vf", doubled, "-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good",
-             "-cpu-used", "4", "-row-mt", "1", "-threads", "4", "-pix_fmt", "yuv420p"});
+             "-cpu-used", "4", "-row-mt", "1", "-threads", EncoderThreads, "-pix_fmt", "yuv420p"});
         a.insert(a.end(), std::begin(tags), std::end(tags));
         add({"-f", "webm"});
         break;
     case VideoKind::Mkv:
         add({"-vf", "setsar=" + aspect, "-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "4",
-             "-slicecrc", "1", "-threads", "4", "-pix_fmt", "bgr0", "-f", "matroska"});
+             "-slicecrc", "1", "-threads", EncoderThreads, "-pix_fmt", "bgr0", "-f", "matroska"});
         break;
     case VideoKind::Gif: {
         // GIF has no aspect ratio that viewers honour: the picture itself is made 4:3. The
