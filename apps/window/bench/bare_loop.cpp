@@ -17,9 +17,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bare loop: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Window* window = SDL_CreateWindow("glasspane bare loop", SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, 960, 720,
-                                          SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Over the whole desktop, as the window opens, so both draw the same number of pixels.
+    SDL_Rect desktop{0, 0, 960, 720};
+    SDL_GetDisplayBounds(0, &desktop);
+    SDL_Window* window = SDL_CreateWindow("glasspane bare loop", desktop.x, desktop.y, desktop.w,
+                                          desktop.h, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_Renderer* renderer = window != nullptr
                                  ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED)
                                  : nullptr;
