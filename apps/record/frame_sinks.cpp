@@ -58,7 +58,8 @@ public:
     void write(const pc::Picture& picture) override {
         checkScreen(picture);
         if (std::fwrite(picture.indices.data(), 1, picture.indices.size(), file_) != picture.indices.size())
-            throw RecordError(path_ + ": " + std::strerror(errno));
+            throw RecordError(path_ + ": " + std::strerror(errno) + " after " + std::to_string(frames_) + " frames");
+        ++frames_;
     }
     void finish() override {
         std::FILE* file = file_;
@@ -76,6 +77,7 @@ public:
 private:
     std::string path_;
     std::FILE* file_ = nullptr;
+    std::uint64_t frames_ = 0;
 };
 
 class RawStdoutSink final : public FrameSink {

@@ -502,6 +502,9 @@ protected:
         fs::create_directory(file("broken"));
         writeFile(file("broken/ffmpeg"), broken.data(), broken.size());
         fs::permissions(file("broken/ffmpeg"), fs::perms::owner_all);
+        // A raw file on a full disk: the writes fail part of the way through.
+        std::error_code ignored;
+        fs::create_symlink("/dev/full", file("full.raw"), ignored);
     }
 };
 
@@ -561,6 +564,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PagesShort", {"--pages", "@/short.bin", "-o", Raw}, "39999 bytes", "out.raw"},
         ErrorCase{"PagesLastRow", {"--pages", "@/last-row.bin", "-o", Raw}, "picture 3 of 5 has lettering in its last row", "out.raw"},
         ErrorCase{"PagesLastColumn", {"--pages", "@/last-column.bin", "-o", Raw}, "picture 5 of 5 has lettering in its last column", "out.raw"},
+        ErrorCase{"DiskFull", {"--start", "12:00:00.00", "--frames", "20", "-o", "@/full.raw"}, "No space left on device", "full.raw"},
         ErrorCase{"FfmpegMissing", {"--start", "12:00:00.00", "--frames", "5", "-o", "@/out.mp4"}, "ffmpeg not found", "out.mp4"},
         ErrorCase{"FfmpegFails", {"--start", "12:00:00.00", "--frames", "5", "-o", "@/out.mp4"}, "Encoder libx264 broke down", "out.mp4"}),
     [](const auto& info) { return std::string(info.param.name); });
