@@ -88,24 +88,24 @@ FramePattern::FramePattern(std::string_view pattern) : pattern_(pattern) {
         }
         // %[flags][width][.precision]conversion
         std::size_t j = i + 1;
-        std::string spec = "%";
+        std::string conversion = "%";
         while (j < pattern.size() && std::string_view("-+ #0").find(pattern[j]) != std::string_view::npos)
-            spec += pattern[j++];
+            conversion += pattern[j++];
         std::size_t digits = 0;
-        while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') spec += pattern[j++], ++digits;
+        while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') conversion += pattern[j++], ++digits;
         if (j < pattern.size() && pattern[j] == '.') {
-            spec += pattern[j++];
-            while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') spec += pattern[j++], ++digits;
+            conversion += pattern[j++];
+            while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') conversion += pattern[j++], ++digits;
         }
         if (j >= pattern.size() || std::string_view("diu").find(pattern[j]) == std::string_view::npos)
             throw RecordError("-o " + pattern_ +
                               ": a frame name pattern takes one integer field such as %d or %05d");
         if (digits > 4)  // keeps a name to a sensible length
             throw RecordError("-o " + pattern_ + ": the integer field is too wide");
-        spec += "ll";
-        spec += pattern[j];
+        conversion += "ll";
+        conversion += pattern[j];
         ++fields;
-        field_ = spec;
+        field_ = conversion;
         part = &suffix_;
         i = j;
     }
