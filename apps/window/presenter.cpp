@@ -1,6 +1,6 @@
 #include "presenter.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace glasspane::window {
 
@@ -16,23 +16,41 @@ Size lookSize(const pc::Picture& picture, pc::Look look) {
     return {picture.width, h};
 }
 
+// Nearest-neighbour by whole factors: every pixel becomes an fx × fy block.
+void scaleUp(const std::vector<std::uint32_t>& from, Size fromSize, Size toSize,
+             std::vector<std::uint32_t>& to) {
+    const int fx = toSize.w / fromSize.w;
+    const int fy = toSize.h / fromSize.h;
+    to.resize(static_cast<std::size_t>(toSize.w) * toSize.h);
+    for (int y = 0; y < fromSize.h; ++y) {
+        std::uint32_t* row = &to[static_cast<std::size_t>(y) * fy * toSize.w];
+        const std::uint32_t* in = &from[static_cast<std::size_t>(y) * fromSize.w];
+        for (int x = 0; x < fromSize.w; ++x) std::fill_n(row + x * fx, fx, in[x]);
+        for (int k = 1; k < fy; ++k) std::copy_n(row, toSize.w, row + k * toSize.w);
+    }
+}
+
 }  // namespace
 
 Presenter::Presenter(SDL_Renderer* renderer) : renderer_(renderer) {}
 
 Presenter::~Presenter() {
-    if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-    if (source_ != nullptr) SDL_DestroyTexture(source_);
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
 }
 
 void Presenter::invalidate() {
-    if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-    if (source_ != nullptr) SDL_DestroyTexture(source_);
-    prescaled_ = nullptr;
-    source_ = nullptr;
-    sourceSize_ = {};
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+    textureSize_ = {};
     planOutput_ = {};
     uploaded_ = false;
+}
+
+Size Presenter::outputSize() const {
+    int w = 0;
+    int h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return {w, h};
 }
 
 bool Presenter::update(const pc::Picture& picture, pc::Look look) {
@@ -43,48 +61,30 @@ bool Presenter::update(const pc::Picture& picture, pc::Look look) {
     shown_.palette = picture.palette;
     shown_.indices = picture.indices;  // reuses the storage once it has grown
     shownLook_ = look;
-    upload();
+    upload(outputSize());
     return true;
 }
 
-void Presenter::ensureTextures(Size source, Size output) {
-    if (source_ == nullptr || !(source == sourceSize_)) {
-        if (source_ != nullptr) SDL_DestroyTexture(source_);
-        source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, source.w, source.h);
-        if (source_ != nullptr) SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
-        sourceSize_ = source;
-        planOutput_ = {};
-    }
-    if (output == planOutput_) return;
-    planOutput_ = output;
-    plan_ = planScaling(source, output);
-    if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-    prescaled_ = nullptr;
-    if (plan_.linearDown && SDL_RenderTargetSupported(renderer_)) {
-        prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_TARGET, plan_.prescaled.w,
-                                       plan_.prescaled.h);
-        if (prescaled_ != nullptr) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
-    }
-}
-
-void Presenter::upload() {
+void Presenter::upload(Size output) {
+    uploaded_ = false;
     const Size source = lookSize(shown_, shownLook_);
-    if (shown_.textMode || source.w <= 0 || source.h <= 0) {
-        uploaded_ = false;
+    if (shown_.textMode || source.w <= 0 || source.h <= 0 || output.w <= 0 || output.h <= 0)
         return;
+    plan_ = planScaling(source, output);
+    planOutput_ = output;
+    // Whole factors on both axes: the renderer's nearest-neighbour copy is exact on its own.
+    const Size size = plan_.linearDown ? plan_.prescaled : source;
+    if (texture_ == nullptr || !(textureSize_ == size)) {
+        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, size.w, size.h);
+        textureSize_ = size;
+        if (texture_ == nullptr) return;
     }
-    int ow = 0;
-    int oh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-    ensureTextures(source, {ow, oh});
-    if (source_ == nullptr) return;
+    SDL_SetTextureScaleMode(texture_, plan_.linearDown ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
 
-    const std::uint32_t* pixels = nullptr;
     if (shownLook_ == pc::Look::Lines) {
         pc::toArgb32(shown_, argb_);
-        pixels = argb_.data();
     } else {
         pc::renderLook(shown_, shownLook_, rgb_);
         argb_.resize(static_cast<std::size_t>(rgb_.width) * rgb_.height);
@@ -93,33 +93,26 @@ void Presenter::upload() {
             pixel = 0xFF000000u | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
             p += 3;
         }
-        pixels = argb_.data();
     }
-    SDL_UpdateTexture(source_, nullptr, pixels, source.w * 4);
+    const std::vector<std::uint32_t>* pixels = &argb_;
+    if (!(size == source)) {
+        scaleUp(argb_, source, plan_.prescaled, prescaled_);
+        pixels = &prescaled_;
+    }
+    SDL_UpdateTexture(texture_, nullptr, pixels->data(), size.w * 4);
     uploaded_ = true;
 }
 
 void Presenter::present() {
-    int ow = 0;
-    int oh = 0;
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    const Size output = outputSize();
+    // A new window size may need other factors: scale the kept picture anew.
+    if (!(output == planOutput_)) upload(output);
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    if (uploaded_ && source_ != nullptr && ow > 0 && oh > 0) {
-        ensureTextures(sourceSize_, {ow, oh});
+    if (uploaded_ && texture_ != nullptr) {
         const SDL_Rect target{plan_.target.x, plan_.target.y, plan_.target.w, plan_.target.h};
-        if (prescaled_ != nullptr) {
-            SDL_SetRenderTarget(renderer_, prescaled_);
-            SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
-            SDL_SetRenderTarget(renderer_, nullptr);
-            SDL_RenderCopy(renderer_, prescaled_, nullptr, &target);
-        } else {
-            // Whole factors on both axes (or no render targets): one nearest-neighbour copy.
-            if (plan_.linearDown) SDL_SetTextureScaleMode(source_, SDL_ScaleModeLinear);
-            SDL_RenderCopy(renderer_, source_, nullptr, &target);
-            SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
-        }
+        SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     }
     SDL_RenderPresent(renderer_);
 }

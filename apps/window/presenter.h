@@ -1,6 +1,8 @@
-// Shows the emulated PC's picture in the window: uploads it only when it changed, scales it
-// into the centred 4:3 target (nearest-neighbour by whole factors, then linear down where the
-// factors do not fit) and presents. Redrawing without a new picture costs no upload.
+// Shows the emulated PC's picture in the window: uploads it only when it changed (or the window
+// changed size), scales it into the centred 4:3 target and presents. Where whole factors fit, the
+// renderer's nearest-neighbour copy does it all; where they do not, the whole-factor step is done
+// while uploading and the renderer filters linearly down to the target. Redrawing without a new
+// picture costs no upload.
 #pragma once
 
 #include <SDL.h>
@@ -30,13 +32,12 @@ public:
     bool hasPicture() const { return uploaded_; }
 
 private:
-    void upload();
-    void ensureTextures(Size source, Size output);
+    Size outputSize() const;
+    void upload(Size output);
 
     SDL_Renderer* renderer_;
-    SDL_Texture* source_ = nullptr;     // the picture, one texel a pixel
-    SDL_Texture* prescaled_ = nullptr;  // render target for sharp bilinear
-    Size sourceSize_{};
+    SDL_Texture* texture_ = nullptr;  // the picture scaled up by whole factors
+    Size textureSize_{};
     ScalePlan plan_{};
     Size planOutput_{};
     pc::Picture shown_{};
@@ -44,6 +45,7 @@ private:
     bool uploaded_ = false;
     pc::RgbImage rgb_{};
     std::vector<std::uint32_t> argb_;
+    std::vector<std::uint32_t> prescaled_;
 };
 
 }  // namespace glasspane::window
