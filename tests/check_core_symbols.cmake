@@ -4,11 +4,13 @@ execute_process(COMMAND ${NM} -u -C ${LIBRARY} OUTPUT_VARIABLE undefined RESULT_
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
-set(forbidden "operator new" "operator delete" "malloc" "calloc" "realloc" "free$" "__cxa_throw"
-              "__cxa_allocate_exception" "__gxx_personality" "typeinfo" "__dynamic_cast" "printf"
-              "std::__throw" "__cxa_guard_acquire" "_Unwind")
+# Whole symbol names (a sanitizer's own runtime symbols, such as __asan_stack_malloc_1, pass).
+set(forbidden "operator new[^\n]*" "operator delete[^\n]*" "malloc" "calloc" "realloc" "free"
+              "__cxa_throw" "__cxa_allocate_exception" "__gxx_personality_v0" "typeinfo[^\n]*"
+              "__dynamic_cast" "printf" "puts" "std::__throw[^\n]*" "__cxa_guard_acquire"
+              "_Unwind_Resume")
 foreach(name IN LISTS forbidden)
-  string(REGEX MATCHALL "[^\n]*${name}[^\n]*" hits "${undefined}")
+  string(REGEX MATCHALL "(^|\n) *U ${name}(\n|$)" hits "${undefined}")
   if(hits)
     message(FATAL_ERROR "the core refers to ${name}: ${hits}")
   endif()

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -292,15 +293,18 @@ struct PngImage {
     std::vector<std::uint8_t> pixels;  // rows back to back
 };
 
-PngImage readPng(const fs::path& path) {
+// The file is closed by its owner whichever way libpng leaves: a longjmp out of the reader
+// must not meet a pointer that the optimiser thinks is already closed.
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+PngImage readPngFrom(std::FILE* file) {
     PngImage image;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return image;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
         return PngImage{};
     }
     png_init_io(png, file);
@@ -317,8 +321,13 @@ PngImage readPng(const fs::path& path) {
     for (std::uint32_t y = 0; y < image.height; ++y) png_read_row(png, image.pixels.data() + y * rowBytes, nullptr);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
     return image;
+}
+
+PngImage readPng(const fs::path& path) {
+    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return PngImage{};
+    return readPngFrom(file.get());
 }
 
 TEST_F(RecordTest, PngFramesReadBackAsTheExactIndexedScreen) {
