@@ -160,6 +160,10 @@ TEST(WholeSystem, TheRunClocksDayWrapSwitchesThePageAndJoinsTheLights) {
     EXPECT_LT(system.runClock().now, 1500u);
     EXPECT_EQ(system.pageIndex(), (pageBefore + 1) % 5);
     EXPECT_EQ(system.runClock().mark, system.runClock().now);
+    Picture picture;
+    machine.scanOut(picture);
+    const std::uint64_t hash = fnv1a(picture);
+    EXPECT_EQ(hash, 0xbc7b744f1881d1e3u) << "0x" << std::hex << hash << " " << keepPicture(picture, "day-wrap");
 }
 
 TEST(WholeSystem, EscAtAPassEndsInTextModeWithTheCreditsAndCodeZero) {
