@@ -6,6 +6,6 @@ namespace glasspane {
 
 extern const std::uint8_t PagePicturesData[PagePictureBytes * PageCount];
 
-PagePictures builtInPages() { return PagePictures{PagePicturesData, PagePictureBytes * PageCount}; }
+PagePictures builtInPages() { return PagePictures{PagePicturesData}; }
 
 }  // namespace glasspane

@@ -1,6 +1,7 @@
 #include "display/display.h"
 
 #include <array>
+#include <cstddef>
 
 namespace glasspane {
 
@@ -59,7 +60,7 @@ bool presentFrame(Platform& platform, ConstColorFrame frame) {
     for (std::uint8_t plane = 0; plane < 4; ++plane) {
         platform.outWord(SequencerPort, indexed(MapMask, static_cast<std::uint8_t>(1u << plane)));
         for (std::uint16_t row = 0; row < 200; ++row) {
-            const std::uint8_t* pixel = frame.data() + std::uint32_t{row} * 1280u + 4u * plane;
+            const std::uint8_t* pixel = frame.data() + std::size_t{row} * 1280u + std::size_t{4u} * plane;
             for (std::uint16_t c = 0; c < LineBytes; ++c, pixel += 16) {
                 linePair[c] = redBlueEntry(pixel[2], pixel[0]);
                 linePair[LineBytes + c] = greenEntry(pixel[1]);
