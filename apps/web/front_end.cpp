@@ -83,9 +83,7 @@ EM_BOOL onDoubleClick(int, const EmscriptenMouseEvent*, void*) {
 }  // namespace
 
 std::uint32_t localTick() {
-    const auto milliseconds = static_cast<std::uint64_t>(localMilliseconds());
-    const auto tick = milliseconds * pc::TicksPerDay / 86'400'000u;
-    return static_cast<std::uint32_t>(tick % pc::TicksPerDay);  // a leap second stays in the day
+    return pc::tickAtNanosecondOfDay(static_cast<std::uint64_t>(localMilliseconds()) * 1'000'000u);
 }
 
 void Canvas::draw(const pc::Picture& picture) {

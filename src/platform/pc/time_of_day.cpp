@@ -39,8 +39,10 @@ std::uint32_t hostLocalTick() {
                                     static_cast<std::uint64_t>(local.tm_min) * 60u +
                                     static_cast<std::uint64_t>(local.tm_sec),
                                 SecondsPerDay - 1);
-    const std::uint64_t nanosecondOfDay =
-        secondOfDay * 1'000'000'000u + static_cast<std::uint64_t>(nanoseconds);
+    return tickAtNanosecondOfDay(secondOfDay * 1'000'000'000u + static_cast<std::uint64_t>(nanoseconds));
+}
+
+std::uint32_t tickAtNanosecondOfDay(std::uint64_t nanosecondOfDay) {
     // 1,573,040 / 86,400 is 19,663 / 1,080; reduced so that the product fits in 64 bits.
     return static_cast<std::uint32_t>(nanosecondOfDay * 19'663u / (std::uint64_t{1'080} * 1'000'000'000u) %
                                       TicksPerDay);

@@ -18,6 +18,9 @@ TimeOfDay timeOfDayAtTick(std::uint32_t tick);
 // The tick of the host's local time of day: floor(local seconds since midnight × 1,573,040 / 86,400).
 std::uint32_t hostLocalTick();
 
+// The same for a local time of day given in nanoseconds since midnight, whatever clock read it.
+std::uint32_t tickAtNanosecondOfDay(std::uint64_t nanosecondOfDay);
+
 // A clock for tests and the recorder: start time T (hundredths since midnight) and fps passes a
 // second. Start-up reads at startTick() = ceil(T × 1,573,040 / 8,640,000) mod 1,573,040; pass k
 // reads at (startTick() + floor(k × 1,573,040 / (86,400 × fps))) mod 1,573,040.

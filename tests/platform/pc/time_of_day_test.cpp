@@ -129,6 +129,21 @@ TEST(ParseTimeOfDay, StrictFormat) {
     for (const ParseCase& c : cases) EXPECT_EQ(parseTimeOfDay(c.text), c.hundredths) << '"' << c.text << '"';
 }
 
+TEST(TickAtNanosecondOfDay, IsTheLocalSecondsTimesTicksPerDayOverTheDaysSeconds) {
+    constexpr std::uint64_t Second = 1'000'000'000u;
+    const struct {
+        std::uint64_t nanoseconds;
+        std::uint32_t tick;
+    } cases[] = {
+        {0, 0},
+        {Second, 18},                       // floor(1,573,040 / 86,400)
+        {43'200 * Second, 786'520},         // noon: half the day's ticks
+        {86'400 * Second - 1, 1'573'039},   // the day's last nanosecond
+        {3'723 * Second + 500'000'000, 67'791},  // 01:02:03.5: floor(3723.5 × 1,573,040 / 86,400)
+    };
+    for (const auto& c : cases) EXPECT_EQ(tickAtNanosecondOfDay(c.nanoseconds), c.tick) << c.nanoseconds;
+}
+
 TEST(HostLocalTick, FollowsTheLocalTimeOfDay) {
     for (int attempt = 0; attempt < 10; ++attempt) {
         // The same clock as the host tick, so that both see the same second.
