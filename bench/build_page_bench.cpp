@@ -23,7 +23,8 @@ void BM_BuildPage(benchmark::State& state) {
     glasspane::seedNoise(noise, {12, 34, 56, 78});
     std::uint8_t pageIndex = 0;
     for (auto _ : state) {
-        glasspane::buildPage(pageIndex, noise, glasspane::builtInPages(), buffers);
+        glasspane::buildPage(pageIndex, noise, glasspane::builtInPages(), buffers.firstReliefPlane(),
+                             buffers.secondReliefPlane(), buffers.refractionMap());
         benchmark::DoNotOptimize(buffers.refractionMap().data());
         benchmark::ClobberMemory();
     }

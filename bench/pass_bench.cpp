@@ -17,9 +17,12 @@ void BM_Pass(benchmark::State& state) {
     std::uint32_t now = 2000;  // after the split: three different windows
     for (auto _ : state) {
         glasspane::advanceLights(lights, 1, now);
-        glasspane::renderLight(lights[0], 2, buffers);
-        glasspane::renderLight(lights[1], 1, buffers);
-        glasspane::renderLight(lights[2], 0, buffers);
+        glasspane::renderLight(lights[0], 2, buffers.discTexture(), buffers.lightWindow(),
+                               buffers.refractionMap(), buffers.colorFrame());
+        glasspane::renderLight(lights[1], 1, buffers.discTexture(), buffers.lightWindow(),
+                               buffers.refractionMap(), buffers.colorFrame());
+        glasspane::renderLight(lights[2], 0, buffers.discTexture(), buffers.lightWindow(),
+                               buffers.refractionMap(), buffers.colorFrame());
         benchmark::DoNotOptimize(glasspane::presentFrame(run.pc(), buffers.colorFrame()));
         now += 4;
     }

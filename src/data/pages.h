@@ -1,7 +1,7 @@
 // The five built-in page pictures, embedded by the build from src/data/pages.bin.
 #pragma once
 
-#include "relief/page_relief.h"
+#include "shapes/buffers.h"
 
 namespace glasspane {
 

@@ -4,12 +4,10 @@
 
 #include <cstdint>
 
-#include "frame/memory_plan.h"
+#include "shapes/buffers.h"
 #include "platform/platform.h"
 
 namespace glasspane {
-
-inline constexpr std::uint8_t EscPressCode = 0x01;
 
 // Palette entry of the red/blue line and of the green line for one pixel's channel bytes.
 constexpr std::uint8_t redBlueEntry(std::uint8_t red, std::uint8_t blue) {

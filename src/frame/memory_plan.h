@@ -4,13 +4,14 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
+
+#include "platform/platform.h"
+#include "shapes/buffers.h"
 
 namespace glasspane {
 
 namespace MemoryPlan {
-inline constexpr std::uint16_t ProgramSegment = 0x1000;  // paragraphs of code, data and stack
-inline constexpr std::uint16_t LightWindowAt = 0x1000;
+inline constexpr std::uint16_t LightWindowAt = ProgramSegmentParagraphs;
 inline constexpr std::uint16_t LightWindowParagraphs = 0x3E8;
 inline constexpr std::uint16_t DiscTextureAt = LightWindowAt + LightWindowParagraphs;        // 0x13E8
 inline constexpr std::uint16_t DiscTextureParagraphs = 0xFA0;
@@ -19,10 +20,9 @@ inline constexpr std::uint16_t RefractionMapParagraphs = 0x1F40;
 inline constexpr std::uint16_t ColorFrameAt = RefractionMapAt + RefractionMapParagraphs;     // 0x42C8
 inline constexpr std::uint16_t ColorFrameParagraphs = 0x3E80;
 inline constexpr std::uint16_t BuffersEnd = ColorFrameAt + ColorFrameParagraphs;             // 0x8148
-inline constexpr std::uint16_t WorkingMemoryParagraphs = 0x7940;
-inline constexpr std::uint16_t End = ProgramSegment + WorkingMemoryParagraphs;              // 0x8940
-// On a 640 KiB machine the highest load segment at which everything still fits below A000h.
-inline constexpr std::uint16_t HighestLoadSegment = 0xA000 - End;                            // 0x16C0
+static_assert(BuffersEnd <= ProgramParagraphs, "the buffers fit in WorkingMemory");
+static_assert(LightWindowParagraphs * 16u == LightWindowBytes && DiscTextureParagraphs * 16u == DiscTextureBytes &&
+              RefractionMapParagraphs * 16u == RefractionMapEntries * 2u && ColorFrameParagraphs * 16u == ColorFrameBytes);
 
 // Byte offset of a buffer inside WorkingMemory.
 constexpr std::uint32_t byteOffset(std::uint16_t paragraphAboveLoadSegment) {
@@ -30,26 +30,9 @@ constexpr std::uint32_t byteOffset(std::uint16_t paragraphAboveLoadSegment) {
 }
 }  // namespace MemoryPlan
 
-inline constexpr std::uint32_t LightWindowBytes = 160u * 100u;
-inline constexpr std::uint32_t DiscTextureBytes = 320u * 200u;
-inline constexpr std::uint32_t RefractionMapEntries = 320u * 200u;
-inline constexpr std::uint32_t ColorFrameBytes = 320u * 200u * 4u;
-inline constexpr std::uint32_t ReliefPlaneBytes = 320u * 200u;
-
-using LightWindow = std::span<std::uint8_t, LightWindowBytes>;
-using DiscTexture = std::span<std::uint8_t, DiscTextureBytes>;
-using RefractionMap = std::span<std::uint16_t, RefractionMapEntries>;
-using ColorFrame = std::span<std::uint8_t, ColorFrameBytes>;
-// A ReliefPlane has no memory of its own: it borrows the first 64000 bytes of a larger buffer.
-using ReliefPlane = std::span<std::uint8_t, ReliefPlaneBytes>;
-
-using ConstLightWindow = std::span<const std::uint8_t, LightWindowBytes>;
-using ConstDiscTexture = std::span<const std::uint8_t, DiscTextureBytes>;
-using ConstRefractionMap = std::span<const std::uint16_t, RefractionMapEntries>;
-using ConstColorFrame = std::span<const std::uint8_t, ColorFrameBytes>;
-using ConstReliefPlane = std::span<const std::uint8_t, ReliefPlaneBytes>;
-
 // The four buffers laid out in one WorkingMemory block (16-byte aligned, WorkingMemoryBytes long).
+// A page build borrows two ReliefPlanes from them: the first 64000 bytes of the ColorFrame and of
+// the RefractionMap. The frame hands them out at its calls; no routine below it sees the plan.
 class Buffers {
 public:
     explicit Buffers(std::uint8_t* workingMemory) : base_(workingMemory) {}
@@ -63,8 +46,7 @@ public:
     }
     ColorFrame colorFrame() const { return ColorFrame{at(MemoryPlan::ColorFrameAt), ColorFrameBytes}; }
 
-    // The two planes that a page build borrows: the first 64000 bytes of the ColorFrame and of
-    // the RefractionMap.
+    // The two planes that a page build borrows.
     ReliefPlane firstReliefPlane() const { return ReliefPlane{at(MemoryPlan::ColorFrameAt), ReliefPlaneBytes}; }
     ReliefPlane secondReliefPlane() const { return ReliefPlane{at(MemoryPlan::RefractionMapAt), ReliefPlaneBytes}; }
 

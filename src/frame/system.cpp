@@ -3,6 +3,7 @@
 #include "display/display.h"
 #include "lights/disc_texture.h"
 #include "lights/light_render.h"
+#include "relief/page_relief.h"
 
 namespace glasspane {
 
@@ -57,7 +58,7 @@ Status System::startUp() {
     startRunClock(clock_, platform_.timeOfDay());
     markPageSwitch(clock_);
     lastFrame_ = clock_.now;
-    buildPage(pageIndex_, noise_, pictures_, buffers_);
+    buildNextPage();
     return Status::Running;
 }
 
@@ -78,17 +79,34 @@ Status System::runPass() {
         if (presentFrame(platform_, frame)) {
             return quitProgram();  // Esc on the black frame: the next page is never built
         }
-        buildPage(pageIndex_, noise_, pictures_, buffers_);
+        buildNextPage();
         markPageSwitch(clock_);
     }
 
-    renderLight(lights_[0], 2, buffers_);
-    renderLight(lights_[1], 1, buffers_);
-    renderLight(lights_[2], 0, buffers_);
+    renderLights();
     if (presentFrame(platform_, buffers_.colorFrame())) {
         return quitProgram();
     }
     return Status::Running;
+}
+
+void System::buildNextPage() {
+    // The page build's two relief planes borrow the first 64000 bytes of the ColorFrame and of
+    // the RefractionMap: the lights rewrite every shown byte of the frame, and the map is rewritten
+    // by the build itself once the second plane has been read for the last time.
+    buildPage(pageIndex_, noise_, pictures_, buffers_.firstReliefPlane(), buffers_.secondReliefPlane(),
+              buffers_.refractionMap());
+}
+
+void System::renderLights() {
+    // Red, green, blue: each light's window is cut into the one LightWindow in turn.
+    const DiscTexture texture = buffers_.discTexture();
+    const LightWindow window = buffers_.lightWindow();
+    const RefractionMap map = buffers_.refractionMap();
+    const ColorFrame frame = buffers_.colorFrame();
+    renderLight(lights_[0], 2, texture, window, map, frame);
+    renderLight(lights_[1], 1, texture, window, map, frame);
+    renderLight(lights_[2], 0, texture, window, map, frame);
 }
 
 Status System::quitProgram() {

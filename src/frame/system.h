@@ -9,7 +9,7 @@
 #include "lights/light_path.h"
 #include "platform/platform.h"
 #include "relief/noise.h"
-#include "relief/page_relief.h"
+#include "shapes/buffers.h"
 
 namespace glasspane {
 
@@ -46,6 +46,8 @@ public:
     const Buffers& buffers() const { return buffers_; }
 
 private:
+    void buildNextPage();
+    void renderLights();
     Status quitProgram();
 
     Platform& platform_;

@@ -49,15 +49,16 @@ void renderChannel(ConstLightWindow window, ConstRefractionMap map, ColorFrame f
     }
 }
 
-void renderLight(const LightState& light, std::uint8_t channel, const Buffers& buffers) {
+void renderLight(const LightState& light, std::uint8_t channel, ConstDiscTexture texture,
+                 LightWindow window, ConstRefractionMap map, ColorFrame frame) {
     ScreenOffset offset;
     projectPoints(static_cast<std::uint8_t>(light.a), static_cast<std::uint8_t>(light.b),
                   static_cast<std::uint8_t>(light.c), std::span<const Point3>{&LightPoint, 1},
                   std::span<ScreenOffset>{&offset, 1});
     const auto centreColumn = static_cast<std::int16_t>(offset.sx + 160);
     const auto centreRow = static_cast<std::int16_t>(offset.sy + 100);
-    cutLightWindow(buffers.discTexture(), buffers.lightWindow(), centreRow, centreColumn);
-    renderChannel(buffers.lightWindow(), buffers.refractionMap(), buffers.colorFrame(), channel);
+    cutLightWindow(texture, window, centreRow, centreColumn);
+    renderChannel(window, map, frame, channel);
 }
 
 }  // namespace glasspane

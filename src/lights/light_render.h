@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "frame/memory_plan.h"
+#include "shapes/buffers.h"
 #include "lights/light_path.h"
 
 namespace glasspane {
@@ -18,7 +18,8 @@ void cutLightWindow(ConstDiscTexture texture, LightWindow window, std::int16_t c
 void renderChannel(ConstLightWindow window, ConstRefractionMap map, ColorFrame frame,
                    std::uint8_t channel);
 
-// Projects the light, cuts its window and renders it into `channel`.
-void renderLight(const LightState& light, std::uint8_t channel, const Buffers& buffers);
+// Projects the light, cuts its window from the texture and renders it into `channel` of the frame.
+void renderLight(const LightState& light, std::uint8_t channel, ConstDiscTexture texture,
+                 LightWindow window, ConstRefractionMap map, ColorFrame frame);
 
 }  // namespace glasspane

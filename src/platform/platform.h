@@ -25,8 +25,24 @@ inline constexpr std::uint16_t KeyboardDataPort = 0x60;
 inline constexpr std::uint8_t GraphicsMode13h = 0x13;
 inline constexpr std::uint8_t TextMode03h = 0x03;
 
-// The block behind the program segment that holds the large buffers: 0x7940 paragraphs.
-inline constexpr std::uint32_t WorkingMemoryBytes = 0x7940u * 16u;
+// Esc's press code, as port 60h delivers it (set 1).
+inline constexpr std::uint8_t EscPressCode = 0x01;
+
+// The program's memory from its load segment on, in paragraphs: the 64 KiB program segment (code,
+// data and stack), then the block that holds the large buffers.
+inline constexpr std::uint16_t ProgramSegmentParagraphs = 0x1000;
+inline constexpr std::uint16_t WorkingMemoryParagraphs = 0x7940;
+inline constexpr std::uint16_t ProgramParagraphs = ProgramSegmentParagraphs + WorkingMemoryParagraphs;  // 0x8940
+inline constexpr std::uint32_t WorkingMemoryBytes = std::uint32_t{WorkingMemoryParagraphs} * 16u;
+// On a 640 KiB machine the highest load segment at which everything still fits below A000h.
+inline constexpr std::uint16_t HighestLoadSegment = 0xA000 - ProgramParagraphs;  // 0x16C0
+
+// The memory test's arithmetic: the program's paragraphs from `loadSegment` against the top of the
+// memory DOS gave it. An unsigned comparison; a top below the load segment never fits.
+constexpr bool memoryFits(std::uint16_t loadSegment, std::uint16_t topOfMemory) {
+    return topOfMemory >= loadSegment &&
+           static_cast<std::uint16_t>(topOfMemory - loadSegment) >= ProgramParagraphs;
+}
 
 class Platform {
 public:

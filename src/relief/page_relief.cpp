@@ -53,11 +53,7 @@ void blurRelief(ReliefPlane destination, ConstReliefPlane source) {
 }
 
 void buildPage(std::uint8_t& pageIndex, NoiseGenerator& noise, PagePictures pictures,
-               const Buffers& buffers) {
-    const ReliefPlane first = buffers.firstReliefPlane();
-    const ReliefPlane second = buffers.secondReliefPlane();
-    const RefractionMap map = buffers.refractionMap();
-
+               ReliefPlane first, ReliefPlane second, RefractionMap map) {
     // The second smoothing pass reads the second plane's border, which nothing else writes.
     for (std::uint8_t& height : second) {
         height = 0;

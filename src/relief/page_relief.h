@@ -3,17 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
-#include "frame/memory_plan.h"
 #include "relief/noise.h"
+#include "shapes/buffers.h"
 
 namespace glasspane {
-
-inline constexpr std::uint32_t PagePictureBytes = 8000;  // 200 rows of 40 bytes, bit 7 leftmost
-inline constexpr std::uint8_t PageCount = 5;
-// The five pictures one after another, in page order.
-using PagePictures = std::span<const std::uint8_t, PagePictureBytes * PageCount>;
 
 inline constexpr std::uint8_t LetteringHeight = 24;
 
@@ -24,9 +18,11 @@ void drawPagePicture(PagePictures pictures, std::uint8_t picture, ReliefPlane pl
 // `source`; the border of `destination` is left as it was.
 void blurRelief(ReliefPlane destination, ConstReliefPlane source);
 
-// Builds the relief of picture `pageIndex` in the planes borrowed from `buffers`, advances
-// `pageIndex` (0..4, wrapping) and leaves the finished RefractionMap. Draws 64000 grain values.
+// Builds the relief of picture `pageIndex` in the two planes, advances `pageIndex` (0..4,
+// wrapping) and leaves the finished RefractionMap. Draws 64000 grain values. The second plane may
+// share its memory with the map: the map is written only after the plane's last read. The first
+// plane holds the finished relief afterwards.
 void buildPage(std::uint8_t& pageIndex, NoiseGenerator& noise, PagePictures pictures,
-               const Buffers& buffers);
+               ReliefPlane first, ReliefPlane second, RefractionMap map);
 
 }  // namespace glasspane

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "frame/memory_plan.h"
+#include "shapes/buffers.h"
 
 namespace glasspane {
 

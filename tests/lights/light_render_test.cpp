@@ -6,12 +6,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "frame/memory_plan.h"
 #include "lights/disc_texture.h"
 
 namespace glasspane {
 namespace {
-
-constexpr std::size_t WorkingMemoryBytes = std::size_t{MemoryPlan::WorkingMemoryParagraphs} * 16u;
 
 struct alignas(16) WorkingMemory {
     std::uint8_t bytes[WorkingMemoryBytes] = {};
@@ -28,6 +27,10 @@ protected:
     }
     int window(int column, int row) const {
         return buffers_.lightWindow()[static_cast<std::size_t>(160 * row + column)];
+    }
+    void render(const LightState& light, std::uint8_t channel) {
+        renderLight(light, channel, buffers_.discTexture(), buffers_.lightWindow(), buffers_.refractionMap(),
+                    buffers_.colorFrame());
     }
     static LightState at(int t) {
         const auto angle = static_cast<std::uint16_t>(t);
@@ -80,7 +83,7 @@ TEST_F(LightRenderTest, WindowEdgesAtChosenAngles) {
         if (c.right != Unstated) left = c.right - 159;
         if (c.top != Unstated) top = c.top;
         if (c.bottom != Unstated) top = c.bottom - 99;
-        renderLight(at(c.t), 0, buffers_);
+        render(at(c.t), 0);
         expectWindowAt(left, top);
     }
 }
@@ -89,13 +92,13 @@ TEST_F(LightRenderTest, WindowFollowsTheLightAllAroundThePath) {
     for (int t = 0; t < 256; ++t) {
         SCOPED_TRACE(t);
         const ScreenOffset o = projectAt(t);
-        renderLight(at(t), static_cast<std::uint8_t>(t % 3), buffers_);
+        render(at(t), static_cast<std::uint8_t>(t % 3));
         expectWindowAt(o.sx + 80, o.sy + 50);
     }
 }
 
 TEST_F(LightRenderTest, StartingWindowHoldsTheDiscWhereExpected) {
-    renderLight(at(100), 2, buffers_);
+    render(at(100), 2);
     EXPECT_EQ(window(0, 0), 100);     // texture column 118, row 35
     EXPECT_EQ(window(42, 65), 254);   // the disc's centre
     expectWindowAt(118, 35);
@@ -104,7 +107,7 @@ TEST_F(LightRenderTest, StartingWindowHoldsTheDiscWhereExpected) {
 TEST_F(LightRenderTest, LastWindowByteIsClearedOverTheDisc) {
     // At angle 172 the texture byte under the window's last byte is 104.
     EXPECT_EQ(texture(215, 151), 104);
-    renderLight(at(172), 1, buffers_);
+    render(at(172), 1);
     EXPECT_EQ(window(159, 99), 0);
     EXPECT_EQ(window(158, 99), texture(214, 151));
 }
@@ -154,7 +157,7 @@ TEST_F(LightRenderTest, FlatMapEnlargesTheWindowTwice) {
             map[320 * row + x] = static_cast<std::uint16_t>(160 * (row / 2) + x / 2);
         }
     }
-    renderLight(at(100), 1, buffers_);
+    render(at(100), 1);
     const auto frame = buffers_.colorFrame();
     for (int row = 0; row < 200; ++row) {
         for (int x = 0; x < 320; ++x) {
@@ -171,9 +174,9 @@ TEST_F(LightRenderTest, EqualAnglesGiveEqualChannels) {
     for (std::size_t p = 0; p < map.size(); ++p) map[p] = static_cast<std::uint16_t>((p * 40503u + 17u) % 16000u);
 
     const auto renderAll = [&](const Lights& lights) {
-        renderLight(lights[0], 2, buffers_);
-        renderLight(lights[1], 1, buffers_);
-        renderLight(lights[2], 0, buffers_);
+        render(lights[0], 2);
+        render(lights[1], 1);
+        render(lights[2], 0);
     };
     const auto channelsEqual = [&] {
         const auto frame = buffers_.colorFrame();

@@ -176,7 +176,7 @@ TEST_F(BuildPage, UsesThePicturesInTurnAndWrapsAfterTheFifth) {
     constexpr std::uint8_t Expected[] = {0, 1, 2, 3, 4, 0};
     for (std::uint8_t build = 0; build < 6; ++build) {
         SCOPED_TRACE(::testing::Message() << "build " << int{build});
-        buildPage(pageIndex, noise, pictures, memory.buffers());
+        testing::buildPageIn(memory.buffers(), pageIndex, noise, pictures);
         const std::uint8_t picture = Expected[build];
         EXPECT_EQ(pageIndex, (picture + 1) % 5);
         const ConstReliefPlane finished = relief();
@@ -202,7 +202,7 @@ TEST_F(BuildPage, DrawsExactly64000GrainValues) {
     for (std::uint32_t i = 0; i < 64000; ++i) {
         nextNoise(expected, 16);
     }
-    buildPage(pageIndex, noise, pictures, memory.buffers());
+    testing::buildPageIn(memory.buffers(), pageIndex, noise, pictures);
     EXPECT_EQ(noise.low, expected.low);
     EXPECT_EQ(noise.high, expected.high);
 }
@@ -229,7 +229,7 @@ TEST_F(BuildPage, IsGrainThenLetteringThenTwoPassesThenTheMap) {
     computeRefractionMap(twice, RefractionMap{map.data(), RefractionMapEntries});
 
     memory.fillWith(0xA5);
-    buildPage(pageIndex, noise, pictures, memory.buffers());
+    testing::buildPageIn(memory.buffers(), pageIndex, noise, pictures);
 
     const ConstReliefPlane finished = relief();
     for (std::uint32_t y = 0; y < Height; ++y) {
@@ -251,7 +251,7 @@ TEST_F(BuildPage, IsGrainThenLetteringThenTwoPassesThenTheMap) {
 
 TEST_F(BuildPage, LeavesTheFrameBorderBlack) {
     for (std::uint8_t build = 0; build < 5; ++build) {
-        buildPage(pageIndex, noise, pictures, memory.buffers());
+        testing::buildPageIn(memory.buffers(), pageIndex, noise, pictures);
         const RefractionMap map = memory.buffers().refractionMap();
         for (std::uint32_t y = 0; y < Height; ++y) {
             for (std::uint32_t x = 0; x < Width; ++x) {
@@ -272,8 +272,8 @@ TEST_F(BuildPage, IsDeterminedByTheGeneratorStateAndPageIndex) {
     pageIndex = 2;
     testing::WorkingMemoryBlock stale(0xC3);
 
-    buildPage(pageIndex, noise, pictures, memory.buffers());
-    buildPage(samePage, sameNoise, pictures, stale.buffers());
+    testing::buildPageIn(memory.buffers(), pageIndex, noise, pictures);
+    testing::buildPageIn(stale.buffers(), samePage, sameNoise, pictures);
 
     EXPECT_EQ(pageIndex, samePage);
     EXPECT_EQ(noise.low, sameNoise.low);
@@ -294,7 +294,7 @@ TEST_F(BuildPage, IsDeterminedByTheGeneratorStateAndPageIndex) {
 // the working memory belongs to others.
 TEST_F(BuildPage, WritesOnlyTheBorrowedPlanesAndTheMap) {
     memory.fillWith(0x5A);
-    buildPage(pageIndex, noise, pictures, memory.buffers());
+    testing::buildPageIn(memory.buffers(), pageIndex, noise, pictures);
 
     const std::uint32_t mapStart = MemoryPlan::byteOffset(MemoryPlan::RefractionMapAt);
     const std::uint32_t mapEnd = mapStart + RefractionMapEntries * 2;

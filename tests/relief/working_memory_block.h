@@ -7,8 +7,16 @@
 
 #include "frame/memory_plan.h"
 #include "platform/platform.h"
+#include "relief/page_relief.h"
 
 namespace glasspane::testing {
+
+// A page build in the planes the memory plan lends it, as the frame makes the call.
+inline void buildPageIn(const Buffers& buffers, std::uint8_t& pageIndex, NoiseGenerator& noise,
+                        PagePictures pictures) {
+    buildPage(pageIndex, noise, pictures, buffers.firstReliefPlane(), buffers.secondReliefPlane(),
+              buffers.refractionMap());
+}
 
 class WorkingMemoryBlock {
 public:

@@ -18,14 +18,6 @@ extern const std::uint8_t dosProgramSegmentPrefix[256];
 
 namespace glasspane {
 
-// The paragraphs from the load segment that the program segment and WorkingMemory need, against
-// the top of the memory DOS gave the program. An unsigned comparison; a top below the load
-// segment never fits.
-constexpr bool memoryFits(std::uint16_t loadSegment, std::uint16_t topOfMemory) {
-    return topOfMemory >= loadSegment &&
-           static_cast<std::uint16_t>(topOfMemory - loadSegment) >= 0x8940u;
-}
-
 class DosPlatform final : public Platform {
 public:
     constexpr DosPlatform() = default;

@@ -1,0 +1,36 @@
+// The shapes that the subsystems hand each other: the sizes of the large buffers and the fixed-size
+// spans through which every routine reads and writes them, and the page pictures. A leaf: it
+// includes nothing of the system, so every subsystem may include it without reaching upwards.
+// Where the buffers lie, and who borrows whose memory, is the memory plan's (frame/memory_plan.h).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace glasspane {
+
+inline constexpr std::uint32_t LightWindowBytes = 160u * 100u;
+inline constexpr std::uint32_t DiscTextureBytes = 320u * 200u;
+inline constexpr std::uint32_t RefractionMapEntries = 320u * 200u;
+inline constexpr std::uint32_t ColorFrameBytes = 320u * 200u * 4u;
+inline constexpr std::uint32_t ReliefPlaneBytes = 320u * 200u;
+
+using LightWindow = std::span<std::uint8_t, LightWindowBytes>;
+using DiscTexture = std::span<std::uint8_t, DiscTextureBytes>;
+using RefractionMap = std::span<std::uint16_t, RefractionMapEntries>;
+using ColorFrame = std::span<std::uint8_t, ColorFrameBytes>;
+// A ReliefPlane has no memory of its own: it borrows the first 64000 bytes of a larger buffer.
+using ReliefPlane = std::span<std::uint8_t, ReliefPlaneBytes>;
+
+using ConstLightWindow = std::span<const std::uint8_t, LightWindowBytes>;
+using ConstDiscTexture = std::span<const std::uint8_t, DiscTextureBytes>;
+using ConstRefractionMap = std::span<const std::uint16_t, RefractionMapEntries>;
+using ConstColorFrame = std::span<const std::uint8_t, ColorFrameBytes>;
+using ConstReliefPlane = std::span<const std::uint8_t, ReliefPlaneBytes>;
+
+inline constexpr std::uint32_t PagePictureBytes = 8000;  // 200 rows of 40 bytes, bit 7 leftmost
+inline constexpr std::uint8_t PageCount = 5;
+// The five pictures one after another, in page order.
+using PagePictures = std::span<const std::uint8_t, PagePictureBytes * PageCount>;
+
+}  // namespace glasspane
