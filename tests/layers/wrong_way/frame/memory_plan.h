@@ -1,0 +1,2 @@
+#pragma once
+#include "relief/page_relief.h"
