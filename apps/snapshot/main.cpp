@@ -25,9 +25,8 @@ constexpr int Failed = 1;
 constexpr int BadArguments = 2;
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: glasspane-snapshot HH:MM:SS.cc FPS PASS -o FILE\n"
-                 "       glasspane-snapshot --console esc|memory -o FILE\n");
+    std::fprintf(stderr, "usage: glasspane-snapshot HH:MM:SS.cc FPS PASS -o FILE"
+                         " | --console esc|memory -o FILE\n");
     return BadArguments;
 }
 
