@@ -54,11 +54,9 @@ bool nextWord(std::span<const char>& line, const char*& word, std::uint32_t& len
     return length != 0;
 }
 
-constexpr std::uint8_t EscPressed = 0x01;
-
 void holdUntilEsc() {
     DosPlatform machine;
-    while (machine.inByte(KeyboardDataPort) != EscPressed) {
+    while (machine.inByte(KeyboardDataPort) != EscPressCode) {
     }
 }
 

@@ -390,7 +390,8 @@ def bochs(args, work):
     obj, elf, image = work / "mini_dos.o", work / "mini_dos.elf", work / "floppy.img"
     steps = [
         [args.cc, "-m16", "-march=i386", "-c", f"-DCOM_BYTES={program.stat().st_size}",
-         f"-DLOAD_DELTA={delta}", "-DESC_TICK=220", "-Wa,--fatal-warnings", args.mini_dos, "-o", str(obj)],
+         f"-DLOAD_DELTA={delta}", "-DESC_TICK=220", f"-I{args.source_include}", "-Wa,--fatal-warnings",
+         args.mini_dos, "-o", str(obj)],
         [args.ld, "-m", "elf_i386", "-nostdlib", "-static", "-Ttext", "0x7c00", "-e", "_start",
          "--no-warn-rwx-segments", "-o", str(elf), str(obj)],
         [args.objcopy, "-O", "binary", "-j", ".text", str(elf), str(image)],
@@ -442,6 +443,7 @@ def main():
     parser.add_argument("--work", help="a scratch folder, made empty for the check")
     parser.add_argument("--output", help="where a differing screenshot is left for a person")
     parser.add_argument("--mini-dos", help="the Bochs stand-in for DOS (mini_dos.S)")
+    parser.add_argument("--source-include", help="the project's src/, for the stand-in's includes")
     parser.add_argument("--cc", default="cc")
     parser.add_argument("--ld", default="ld")
     parser.add_argument("--objcopy", default="objcopy")
