@@ -4,20 +4,15 @@
 //     the DAC's 6-bit colours widened as (v << 2) | (v >> 4)); GLASSTST.COM holds the same pass;
 //   glasspane-dos-expected console esc|memory OUT.txt
 //     the DOS texts of a run ended by Esc, or of the memory exit.
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "platform/pc/simulated_run.h"
+#include "host/simulated_run.h"
+#include "platform/arguments.h"
 
 namespace {
-bool parseNumber(std::string_view text, std::uint32_t& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc{} && end == text.data() + text.size();
-}
-
 int usage(const char* name) {
     std::fprintf(stderr, "usage: %s picture HH:MM:SS.cc FPS PASS OUT.ppm\n       %s console esc|memory OUT.txt\n",
                  name, name);
@@ -35,7 +30,7 @@ bool writeFile(const char* path, const void* data, std::size_t size) {
 }
 
 int console(std::string_view ending, const char* path) {
-    glasspane::pc::SimulatedRun run{0, 70};
+    glasspane::host::SimulatedRun run{0, 70};
     if (ending == "memory") {
         run.pc().refuseWorkingMemory(true);
         run.startUp();
@@ -43,7 +38,7 @@ int console(std::string_view ending, const char* path) {
         if (run.startUp() != glasspane::Status::Running || run.runPass() != glasspane::Status::Running) {
             return 1;
         }
-        run.pc().receiveScanCode(0x01);
+        run.pc().receiveScanCode(glasspane::EscPressCode);
         if (run.runPass() != glasspane::Status::Ended) {
             return 1;
         }
@@ -55,13 +50,14 @@ int console(std::string_view ending, const char* path) {
 }
 
 int picture(char** argv) {
+    std::uint32_t start = 0;
     std::uint32_t fps = 0;
     std::uint32_t pass = 0;
-    const auto start = glasspane::pc::parseTimeOfDay(argv[0]);
-    if (!start || !parseNumber(argv[1], fps) || fps == 0 || !parseNumber(argv[2], pass)) {
+    if (!glasspane::parseTimeOfDay(argv[0], start) || !glasspane::parseNumber(argv[1], fps) || fps == 0 ||
+        !glasspane::parseNumber(argv[2], pass)) {
         return 2;
     }
-    glasspane::pc::SimulatedRun run{*start, fps};
+    glasspane::host::SimulatedRun run{start, fps};
     if (run.startUp() != glasspane::Status::Running) {
         std::fprintf(stderr, "the system did not start\n");
         return 1;

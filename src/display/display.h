@@ -9,8 +9,6 @@
 
 namespace glasspane {
 
-inline constexpr std::uint8_t EscPressCode = 0x01;
-
 // Palette entry of the red/blue line and of the green line for one pixel's channel bytes.
 constexpr std::uint8_t redBlueEntry(std::uint8_t red, std::uint8_t blue) {
     const auto redLevel = static_cast<std::uint8_t>(red >= 0xF0 ? 14 : red >> 4);

@@ -22,6 +22,9 @@ inline constexpr std::uint16_t DacWriteIndexPort = 0x3C8;
 inline constexpr std::uint16_t DacDataPort = 0x3C9;
 inline constexpr std::uint16_t KeyboardDataPort = 0x60;
 
+// What port 60h delivers when Esc goes down (set 1); the system ends when it sees it.
+inline constexpr std::uint8_t EscPressCode = 0x01;
+
 inline constexpr std::uint8_t GraphicsMode13h = 0x13;
 inline constexpr std::uint8_t TextMode03h = 0x03;
 

@@ -2,7 +2,6 @@
 // pass K, its scan-out put through the DAC's colours pixel by pixel, written as raw RGBA
 // (width × height × 4 bytes). It shares nothing with the page's drawing code.
 //   expected_picture HH:MM:SS.cc FPS PASS OUT.rgba
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -10,29 +9,24 @@
 #include <vector>
 
 #include "frame/system.h"
-#include "platform/pc/simulated_run.h"
-#include "platform/pc/time_of_day.h"
+#include "host/simulated_run.h"
+#include "platform/arguments.h"
 
 namespace {
-
-template <typename Number>
-bool parseNumber(std::string_view text, Number& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc{} && end == text.data() + text.size();
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace glasspane;
+    std::uint32_t start = 0;
     std::uint32_t fps = 0;
-    std::uint64_t lastPass = 0;
-    const auto start = argc == 5 ? pc::parseTimeOfDay(argv[1]) : std::nullopt;
-    if (!start || !parseNumber(argv[2], fps) || fps == 0 || !parseNumber(argv[3], lastPass)) {
+    std::uint32_t lastPass = 0;
+    if (argc != 5 || !parseTimeOfDay(argv[1], start) || !parseNumber(argv[2], fps) || fps == 0 ||
+        !parseNumber(argv[3], lastPass)) {
         std::fprintf(stderr, "usage: expected_picture HH:MM:SS.cc FPS PASS OUT.rgba\n");
         return 2;
     }
-    pc::SimulatedRun run(*start, fps);
+    host::SimulatedRun run(start, fps);
     if (run.startUp() == Status::Ended) {
         std::fprintf(stderr, "the system ended at start-up\n");
         return 1;

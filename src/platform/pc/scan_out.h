@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/pc/emulated_pc.h"
+#include "platform/pc/picture.h"
 #include "platform/pc/vga.h"
 
 namespace glasspane::pc {
