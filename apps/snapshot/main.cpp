@@ -7,18 +7,18 @@
 //   glasspane-snapshot --console esc|memory -o FILE
 //     the console text of a run ended by Esc after its first pass, or of the memory exit.
 // Exit codes: 0 written, 1 the run or the write failed, 2 bad arguments.
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "platform/pc/simulated_run.h"
+#include "host/simulated_run.h"
+#include "platform/arguments.h"
 
 namespace {
 
 using glasspane::Status;
-using glasspane::pc::SimulatedRun;
+using glasspane::host::SimulatedRun;
 
 constexpr int Written = 0;
 constexpr int Failed = 1;
@@ -28,11 +28,6 @@ int usage() {
     std::fprintf(stderr, "usage: glasspane-snapshot HH:MM:SS.cc FPS PASS -o FILE"
                          " | --console esc|memory -o FILE\n");
     return BadArguments;
-}
-
-bool parseNumber(std::string_view text, std::uint32_t& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc{} && end == text.data() + text.size();
 }
 
 int writeFile(const char* path, std::string_view bytes) {
@@ -114,11 +109,12 @@ int main(int argc, char** argv) {
         }
         return console(ending, path);
     }
+    std::uint32_t start = 0;
     std::uint32_t fps = 0;
     std::uint32_t pass = 0;
-    const auto start = glasspane::pc::parseTimeOfDay(argv[1]);
-    if (!start || !parseNumber(argv[2], fps) || fps == 0 || !parseNumber(argv[3], pass)) {
+    if (!glasspane::parseTimeOfDay(argv[1], start) || !glasspane::parseNumber(argv[2], fps) || fps == 0 ||
+        !glasspane::parseNumber(argv[3], pass)) {
         return usage();
     }
-    return picture(*start, fps, pass, path);
+    return picture(start, fps, pass, path);
 }

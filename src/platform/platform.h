@@ -24,11 +24,11 @@ inline constexpr std::uint16_t DacWriteIndexPort = 0x3C8;
 inline constexpr std::uint16_t DacDataPort = 0x3C9;
 inline constexpr std::uint16_t KeyboardDataPort = 0x60;
 
+// What port 60h delivers when Esc goes down (set 1); the system ends when it sees it.
+inline constexpr std::uint8_t EscPressCode = 0x01;
+
 inline constexpr std::uint8_t GraphicsMode13h = 0x13;
 inline constexpr std::uint8_t TextMode03h = 0x03;
-
-// Esc's press code, as port 60h delivers it (set 1).
-inline constexpr std::uint8_t EscPressCode = 0x01;
 
 // The program's memory from its load segment on, in paragraphs (platform/program_paragraphs.h).
 inline constexpr std::uint16_t ProgramSegmentParagraphs = GLASSPANE_PROGRAM_SEGMENT_PARAGRAPHS;

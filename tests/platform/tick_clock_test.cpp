@@ -1,13 +1,12 @@
-// The DOS time of day from BIOS ticks, the simulated clock and the parsing of a start time.
+// The BIOS tick clock that every host shares: the DOS reading at each tick and the simulated
+// clock, held against their definitions written out in 64-bit arithmetic.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
-#include <ctime>
 
-#include "platform/pc/time_of_day.h"
+#include "platform/tick_clock.h"
 
-namespace glasspane::pc {
+namespace glasspane {
 namespace {
 
 std::uint32_t hundredthsOf(const TimeOfDay& t) {
@@ -80,10 +79,13 @@ TEST(SimulatedClock, StartTickAndPassTicks) {
         {8'639'995, 70, 0, 0, 0},                  // no tick left that day reads that late
         {8'639'999, 70, 1'000, 0, 260},
         {123'456, 60, 1'000, 22'477, 22'780},
-        {123'456, 60, 1'000'000'000, 22'477, 1'440'155},  // needs the 64-bit product
+        {123'456, 60, 1'000'000'000, 22'477, 1'440'155},  // past a 32-bit product
+        {123'456, 60, 0x1'0000'0000ull, 22'477, 816'065},   // past 32 bits of passes
+        {0, 49'710, 4'294'944'000ull, 0, 0},                // the largest fps: one day of passes
     };
     for (const ClockCase& c : cases) {
         const SimulatedClock clock(c.start, c.fps);
+        EXPECT_EQ(startTick(c.start), c.startTick) << c.start;
         EXPECT_EQ(clock.startTick(), c.startTick) << c.start;
         EXPECT_EQ(clock.passTick(c.pass), c.passTick) << c.start << " " << c.fps << " " << c.pass;
         EXPECT_EQ(clock.fps(), c.fps);
@@ -101,69 +103,48 @@ TEST(SimulatedClock, StartReadingIsTheFirstAtOrAfterTheStartTime) {
     }
 }
 
-struct ParseCase {
-    const char* text;
-    std::optional<std::uint32_t> hundredths;
-};
-
-TEST(ParseTimeOfDay, StrictFormat) {
-    const ParseCase cases[] = {
-        {"00:00:00.00", 0},
-        {"23:59:59.99", 8'639'999},
-        {"12:34:56.78", 4'529'678},
-        {"25:00:00.00", std::nullopt},
-        {"24:00:00.00", std::nullopt},
-        {"12:60:00.00", std::nullopt},
-        {"12:00:60.00", std::nullopt},
-        {"12:00:00.100", std::nullopt},
-        {"12:00:00.1", std::nullopt},
-        {"1:00:00.00", std::nullopt},
-        {"12:00:00", std::nullopt},
-        {"12-00-00.00", std::nullopt},
-        {"12:00:00,00", std::nullopt},
-        {"12:0a:00.00", std::nullopt},
-        {" 2:00:00.00", std::nullopt},
-        {"+1:00:00.00", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const ParseCase& c : cases) EXPECT_EQ(parseTimeOfDay(c.text), c.hundredths) << '"' << c.text << '"';
+// The definition as written, in 64 bits (128 for the product of a very late pass).
+std::uint32_t definedPassTick(std::uint32_t startHundredths, std::uint32_t fps, std::uint64_t pass) {
+    const std::uint64_t start = (std::uint64_t{startHundredths} * TicksPerDay + 8'639'999u) / 8'640'000u;
+    const auto advance = static_cast<std::uint64_t>(static_cast<unsigned __int128>(pass) * TicksPerDay /
+                                                    (std::uint64_t{86'400} * fps));
+    return static_cast<std::uint32_t>((start % TicksPerDay + advance) % TicksPerDay);
 }
 
-TEST(TickAtNanosecondOfDay, IsTheLocalSecondsTimesTicksPerDayOverTheDaysSeconds) {
-    constexpr std::uint64_t Second = 1'000'000'000u;
-    const struct {
-        std::uint64_t nanoseconds;
-        std::uint32_t tick;
-    } cases[] = {
-        {0, 0},
-        {Second, 18},                       // floor(1,573,040 / 86,400)
-        {43'200 * Second, 786'520},         // noon: half the day's ticks
-        {86'400 * Second - 1, 1'573'039},   // the day's last nanosecond
-        {3'723 * Second + 500'000'000, 67'791},  // 01:02:03.5: floor(3723.5 × 1,573,040 / 86,400)
-    };
-    for (const auto& c : cases) EXPECT_EQ(tickAtNanosecondOfDay(c.nanoseconds), c.tick) << c.nanoseconds;
-}
-
-TEST(HostLocalTick, FollowsTheLocalTimeOfDay) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        // The same clock as the host tick, so that both see the same second.
-        const std::time_t before = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-        const std::uint32_t tick = hostLocalTick();
-        const std::time_t after = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-        ASSERT_LT(tick, TicksPerDay);
-        if (before != after) continue;  // a second boundary fell in between: try again
-        std::tm local{};
-        localtime_r(&before, &local);
-        const std::uint64_t second = local.tm_hour * 3600u + local.tm_min * 60u + local.tm_sec;
-        const std::uint64_t first = second * TicksPerDay / 86'400u;
-        const std::uint64_t last = (second + 1) * TicksPerDay / 86'400u;
-        EXPECT_GE(tick, first % TicksPerDay);
-        if (last < TicksPerDay) {
-            EXPECT_LE(tick, last);
-        }
-        return;
+TEST(SimulatedClock, StartTickIsTheDefinitionAtEveryHundredth) {
+    for (std::uint32_t start = 0; start < 8'640'000u; ++start) {
+        ASSERT_EQ(startTick(start), definedPassTick(start, 1, 0)) << start;
     }
 }
 
+TEST(SimulatedClock, PassTicksAreTheDefinitionOverRunsOfPasses) {
+    struct Case {
+        std::uint32_t start;
+        std::uint32_t fps;
+        std::uint64_t firstPass;
+        std::uint32_t passes;
+    };
+    const Case cases[] = {
+        {4'529'678, 70, 0, 20'000},          {4'529'678, 10, 0, 2'000},
+        {8'639'800, 70, 0, 30'000},          {0, 1, 0, 90'000},
+        {8'639'999, 1'000, 0, 200'000},      {8'639'999, 49'710, 0, 50'000},
+        {4'529'678, 70, 6'047'000, 2'000},   // across a whole day of passes
+        {4'529'678, 70, 0xFFFF'F000ull, 8'192},  // across 2^32 passes
+        {123, 997, 0xFFFF'FFFF'FFFF'0000ull, 0x1'0000},  // the last passes a 64-bit count holds
+    };
+    for (const Case& c : cases) {
+        const SimulatedClock clock{c.start, c.fps};
+        for (std::uint64_t k = c.firstPass; k - c.firstPass < c.passes; ++k) {
+            ASSERT_EQ(clock.passTick(k), definedPassTick(c.start, c.fps, k))
+                << c.start << " at " << c.fps << " fps, pass " << k;
+        }
+    }
+}
+
+TEST(SimulatedClock, NoFpsCountsAsOne) {
+    EXPECT_EQ(SimulatedClock(0, 0).fps(), 1u);
+    EXPECT_EQ(SimulatedClock(0, 0).passTick(1), 18u);
+}
+
 }  // namespace
-}  // namespace glasspane::pc
+}  // namespace glasspane

@@ -7,10 +7,9 @@
 
 #include "frame/system.h"
 #include "platform/pc/emulated_pc.h"
-#include "platform/pc/time_of_day.h"
-#include "relief/page_relief.h"
+#include "platform/tick_clock.h"
 
-namespace glasspane::pc {
+namespace glasspane::host {
 
 class SimulatedRun {
 public:
@@ -21,16 +20,16 @@ public:
     Status runPass();              // the next pass, at its tick
     std::uint64_t passesRun() const { return passes_; }
 
-    EmulatedPc& pc() { return pc_; }
-    const EmulatedPc& pc() const { return pc_; }
+    pc::EmulatedPc& pc() { return pc_; }
+    const pc::EmulatedPc& pc() const { return pc_; }
     System& system() { return system_; }
     const SimulatedClock& clock() const { return clock_; }
 
 private:
     SimulatedClock clock_;
-    EmulatedPc pc_;
+    pc::EmulatedPc pc_;
     System system_;
     std::uint64_t passes_ = 0;
 };
 
-}  // namespace glasspane::pc
+}  // namespace glasspane::host

@@ -1,4 +1,4 @@
-#include "png_writer.h"
+#include "host/picture_file.h"
 
 #include <png.h>
 
@@ -6,11 +6,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
-#include "options.h"
-
-namespace glasspane::record {
+namespace glasspane::host {
 
 namespace {
 
@@ -32,7 +29,7 @@ struct ErrorText {
     std::size_t size;
 };
 
-// libpng's own handlers would print; the recorder reports one line of its own instead.
+// libpng's own handlers would print; the caller reports one line of its own instead.
 void onPngError(png_structp png, png_const_charp message) {
     auto* error = static_cast<ErrorText*>(png_get_error_ptr(png));
     std::snprintf(error->text, error->size, "libpng: %s", message);
@@ -41,7 +38,7 @@ void onPngError(png_structp png, png_const_charp message) {
 void onPngWarning(png_structp, png_const_charp) {}
 
 // Kept free of C++ objects with destructors: libpng reports errors through longjmp.
-bool writePng(std::FILE* file, const PngLayout& layout, char* message, std::size_t messageSize) {
+bool encodePng(std::FILE* file, const PngLayout& layout, char* message, std::size_t messageSize) {
     ErrorText error{message, messageSize};
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
@@ -73,38 +70,53 @@ bool writePng(std::FILE* file, const PngLayout& layout, char* message, std::size
     return true;
 }
 
-void writeFile(const std::string& path, const PngLayout& layout) {
+bool writeFile(const std::string& path, const PngLayout& layout, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) throw RecordError(path + ": " + std::strerror(errno));
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
     char message[128] = "";
-    bool written = writePng(file, layout, message, sizeof message);
-    bool flushed = std::fflush(file) == 0;
-    int flushError = errno;
-    bool closed = std::fclose(file) == 0;
+    const bool written = encodePng(file, layout, message, sizeof message);
+    const bool flushed = std::fflush(file) == 0;
+    const int flushError = errno;
+    const bool closed = std::fclose(file) == 0;
     if (!written || !flushed || !closed) {
         std::remove(path.c_str());
-        throw RecordError(path + ": " + (written ? std::strerror(flushError) : message));
+        error = path + ": " + (written ? std::strerror(flushError) : message);
+        return false;
     }
+    return true;
 }
 
 }  // namespace
 
-void writeIndexedPng(const std::string& path, const pc::Picture& picture) {
+bool writePng(const std::string& path, const pc::Picture& picture, std::string& error) {
     png_color palette[256];
     for (int i = 0; i < 256; ++i)
         palette[i] = {picture.palette[i].r, picture.palette[i].g, picture.palette[i].b};
     // Pixels are 4 / width wide and 3 / height tall on a 4:3 screen.
-    std::uint32_t across = 3u * picture.width;
-    std::uint32_t down = 4u * picture.height;
-    writeFile(path, {picture.width, picture.height, PNG_COLOR_TYPE_PALETTE, palette, picture.width,
-                     picture.indices.data(), across, down});
+    const std::uint32_t across = 3u * picture.width;
+    const std::uint32_t down = 4u * picture.height;
+    return writeFile(path,
+                     {picture.width, picture.height, PNG_COLOR_TYPE_PALETTE, palette, picture.width,
+                      picture.indices.data(), across, down},
+                     error);
 }
 
-void writeRgbPng(const std::string& path, const pc::RgbImage& image) {
-    std::uint32_t across = 3u * image.width;
-    std::uint32_t down = 4u * image.height;
-    writeFile(path, {image.width, image.height, PNG_COLOR_TYPE_RGB, nullptr, 3u * image.width,
-                     image.rgb.data(), across, down});
+bool writePng(const std::string& path, const RgbImage& image, std::string& error) {
+    const std::uint32_t across = 3u * image.width;
+    const std::uint32_t down = 4u * image.height;
+    return writeFile(path,
+                     {image.width, image.height, PNG_COLOR_TYPE_RGB, nullptr, 3u * image.width,
+                      image.rgb.data(), across, down},
+                     error);
 }
 
-}  // namespace glasspane::record
+std::uint64_t pictureHash(std::span<const std::uint8_t> indices) {
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (const std::uint8_t byte : indices) hash = (hash ^ byte) * 0x100000001B3u;
+    return hash;
+}
+
+}  // namespace glasspane::host

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "platform/pc/emulated_pc.h"
-#include "platform/pc/scan_codes.h"
+#include "host/scan_codes.h"
 
-namespace glasspane::pc {
+namespace glasspane::host {
 namespace {
+
+using pc::EmulatedPc;
 
 struct KeyCase {
     std::uint16_t hidUsage;
@@ -21,7 +23,7 @@ struct KeyCase {
 
 TEST(ScanCodes, KnownKeys) {
     const KeyCase cases[] = {
-        {0x29, "Escape", 0x01, false},      {0x04, "KeyA", 0x1E, false},
+        {0x29, "Escape", EscPressCode, false},   {0x04, "KeyA", 0x1E, false},
         {0x1D, "KeyZ", 0x2C, false},        {0x14, "KeyQ", 0x10, false},
         {0x1E, "Digit1", 0x02, false},      {0x27, "Digit0", 0x0B, false},
         {0x28, "Enter", 0x1C, false},       {0x58, "NumpadEnter", 0x1C, true},
@@ -78,7 +80,7 @@ protected:
 };
 
 TEST_F(FeedKey, LeavesThePressOrReleaseCodeInTheLatch) {
-    EXPECT_EQ(latchAfter("Escape", true), 0x01);
+    EXPECT_EQ(latchAfter("Escape", true), EscPressCode);
     EXPECT_EQ(latchAfter("Escape", false), 0x81);
     EXPECT_EQ(latchAfter("KeyA", true), 0x1E);
     EXPECT_EQ(latchAfter("ArrowUp", true), 0x48);
@@ -94,4 +96,4 @@ TEST_F(FeedKey, PauseReleaseFeedsNothing) {
 }
 
 }  // namespace
-}  // namespace glasspane::pc
+}  // namespace glasspane::host

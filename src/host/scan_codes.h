@@ -7,7 +7,9 @@
 #include <span>
 #include <string_view>
 
-namespace glasspane::pc {
+#include "platform/pc/emulated_pc.h"
+
+namespace glasspane::host {
 
 struct KeyScanCode {
     std::uint16_t hidUsage;    // USB HID keyboard usage (SDL_Scancode)
@@ -20,9 +22,8 @@ std::span<const KeyScanCode> keyScanCodes();
 std::optional<KeyScanCode> keyForHidUsage(std::uint16_t usage);
 std::optional<KeyScanCode> keyForDomCode(std::string_view code);
 
-class EmulatedPc;
 // Feeds the latch as the keyboard controller would deliver the key: E0h first when extended,
 // then the press code, or the release code (press + 80h).
-void feedKey(EmulatedPc& pc, const KeyScanCode& key, bool pressed);
+void feedKey(pc::EmulatedPc& pc, const KeyScanCode& key, bool pressed);
 
-}  // namespace glasspane::pc
+}  // namespace glasspane::host

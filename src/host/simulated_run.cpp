@@ -1,8 +1,8 @@
-#include "platform/pc/simulated_run.h"
+#include "host/simulated_run.h"
 
 #include "data/pages.h"
 
-namespace glasspane::pc {
+namespace glasspane::host {
 
 SimulatedRun::SimulatedRun(std::uint32_t startHundredths, std::uint32_t fps, PagePictures pictures)
     : clock_(startHundredths, fps), system_(pc_, pictures) {}
@@ -22,4 +22,4 @@ Status SimulatedRun::runPass() {
     return status;
 }
 
-}  // namespace glasspane::pc
+}  // namespace glasspane::host

@@ -1,11 +1,9 @@
-#include "platform/pc/scan_codes.h"
+#include "host/scan_codes.h"
 
 #include <array>
 #include <initializer_list>
 
-#include "platform/pc/emulated_pc.h"
-
-namespace glasspane::pc {
+namespace glasspane::host {
 
 namespace {
 
@@ -141,7 +139,7 @@ std::optional<KeyScanCode> keyForDomCode(std::string_view code) {
     return std::nullopt;
 }
 
-void feedKey(EmulatedPc& pc, const KeyScanCode& key, bool pressed) {
+void feedKey(pc::EmulatedPc& pc, const KeyScanCode& key, bool pressed) {
     const auto feed = [&pc](std::initializer_list<std::uint8_t> bytes) {
         for (const std::uint8_t byte : bytes) pc.receiveScanCode(byte);
     };
@@ -163,4 +161,4 @@ void feedKey(EmulatedPc& pc, const KeyScanCode& key, bool pressed) {
     pc.receiveScanCode(pressed ? key.pressCode : static_cast<std::uint8_t>(key.pressCode | 0x80u));
 }
 
-}  // namespace glasspane::pc
+}  // namespace glasspane::host

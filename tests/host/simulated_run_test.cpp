@@ -1,10 +1,12 @@
 // The simulated run puts each reading of the system at the simulated clock's tick.
 #include <gtest/gtest.h>
 
-#include "platform/pc/simulated_run.h"
+#include "host/simulated_run.h"
 
-namespace glasspane::pc {
+namespace glasspane::host {
 namespace {
+
+using pc::Picture;
 
 TEST(SimulatedRun, StartUpAndPassesReadAtTheirTicks) {
     SimulatedRun run(8'639'990, 1);  // 23:59:59.90, one pass a second
@@ -27,7 +29,7 @@ TEST(SimulatedRun, StartUpAndPassesReadAtTheirTicks) {
 TEST(SimulatedRun, EscEndsTheRun) {
     SimulatedRun run(0, 70);
     ASSERT_EQ(run.startUp(), Status::Running);
-    run.pc().receiveScanCode(0x01);
+    run.pc().receiveScanCode(EscPressCode);
     EXPECT_EQ(run.runPass(), Status::Ended);
     EXPECT_EQ(run.pc().exitCode(), std::optional<std::uint8_t>{0});
     EXPECT_TRUE(run.pc().textMode());
@@ -35,4 +37,4 @@ TEST(SimulatedRun, EscEndsTheRun) {
 }
 
 }  // namespace
-}  // namespace glasspane::pc
+}  // namespace glasspane::host
