@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,19 +15,17 @@
 #include <optional>
 #include <ostream>
 #include <set>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "data/pages.h"
 #include "frame/system.h"
-#include "platform/pc/look.h"
-#include "platform/pc/simulated_run.h"
-#include "platform/pc/time_of_day.h"
-
-extern char** environ;
+#include "host/child_process.h"
+#include "host/look.h"
+#include "host/picture_file.h"
+#include "host/simulated_run.h"
+#include "platform/arguments.h"
 
 namespace glasspane::record {
 namespace {
@@ -61,34 +58,19 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
                const std::optional<std::string>& path = std::nullopt) {
     fs::path outFile = folder / "stdout.txt";
     fs::path errFile = folder / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e)
-        if (!path || std::strncmp(*e, "PATH=", 5) != 0) environment.emplace_back(*e);
-    if (path) environment.push_back("PATH=" + *path);
-    std::vector<char*> envp;
-    for (auto& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    pid_t pid = -1;
-    int failed = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    host::ChildOptions options;
+    options.arguments = {program};
+    options.arguments.insert(options.arguments.end(), args.begin(), args.end());
+    options.output = host::ChildStream::writeTo(outFile.string());
+    options.error = host::ChildStream::writeTo(errFile.string());
+    if (path) options.environment = {{"PATH", *path}};
     Outcome run;
-    if (failed != 0) {
+    std::optional<host::ExitStatus> status = host::runToEnd(options);
+    if (!status) {
         run.err = "cannot start " + program;
         return run;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.exitCode = status->shellCode();
     run.out = readFile(outFile);
     run.err = readFile(errFile);
     return run;
@@ -104,7 +86,7 @@ Outcome record(const std::vector<std::string>& args, const fs::path& folder,
 // The screen after each of passes 0..count-1, as the recorder should write them.
 std::vector<pc::Picture> referencePictures(std::uint32_t start, std::uint32_t fps, std::size_t count,
                                            std::optional<PagePictures> pages = std::nullopt) {
-    pc::SimulatedRun run(start, fps, pages ? *pages : builtInPages());
+    host::SimulatedRun run(start, fps, pages ? *pages : builtInPages());
     EXPECT_EQ(run.startUp(), Status::Running);
     std::vector<pc::Picture> pictures(count);
     for (auto& picture : pictures) {
@@ -115,9 +97,7 @@ std::vector<pc::Picture> referencePictures(std::uint32_t start, std::uint32_t fp
 }
 
 std::uint64_t fnv1a(const std::uint8_t* bytes, std::size_t size) {
-    std::uint64_t hash = 0xcbf29ce484222325u;
-    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3u;
-    return hash;
+    return host::pictureHash(std::span<const std::uint8_t>(bytes, size));
 }
 
 // Frame by frame, so a failure names the first frame that differs.
@@ -130,7 +110,11 @@ void expectRawFrames(const std::string& raw, const std::vector<pc::Picture>& pic
     }
 }
 
-std::uint32_t hundredths(const char* text) { return *pc::parseTimeOfDay(text); }
+std::uint32_t hundredths(const char* text) {
+    std::uint32_t value = 0;
+    EXPECT_TRUE(parseTimeOfDay(text, value)) << text;
+    return value;
+}
 
 class RecordTest : public ::testing::Test {
 protected:
@@ -172,7 +156,7 @@ TEST_P(RawOutput, MatchesTheSystemPassByPass) {
 // The stretch each case is meant to cover really lies inside it.
 TEST_P(RawOutput, CoversWhatItIsMeantTo) {
     const RawCase& c = GetParam();
-    pc::SimulatedRun run(hundredths(c.start), c.fps);
+    host::SimulatedRun run(hundredths(c.start), c.fps);
     run.startUp();
     bool switched = false;
     bool split = false;
@@ -223,7 +207,8 @@ TEST_F(RecordTest, DefaultStartIsTheHostsTimePrintedSoItCanBeRepeated) {
     auto at = first.err.find("--start ");
     ASSERT_NE(at, std::string::npos) << first.err;
     std::string start = first.err.substr(at + 8, 11);
-    ASSERT_TRUE(pc::parseTimeOfDay(start)) << start;
+    std::uint32_t parsed = 0;
+    ASSERT_TRUE(parseTimeOfDay(start, parsed)) << start;
     Outcome again = record({"--start", start, "--frames", "3", "-o", file("again.raw")}, folder_);
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(readFile(file("first.raw")), readFile(file("again.raw")));
@@ -251,7 +236,7 @@ TEST_F(RecordTest, PagesFileTakesThePlaceOfTheBuiltInPictures) {
 
 // The pass at which the first page switch happens, where the system shows its black frame.
 std::size_t firstSwitchPass(std::uint32_t start, std::uint32_t fps) {
-    pc::SimulatedRun run(start, fps);
+    host::SimulatedRun run(start, fps);
     run.startUp();
     for (std::size_t k = 0;; ++k) {
         std::uint8_t page = run.system().pageIndex();
@@ -364,8 +349,8 @@ TEST_F(RecordTest, PngFramesOfTheBlendLookAreTheSummedLinePairs) {
         char name[16];
         std::snprintf(name, sizeof name, "b%zu.png", k);
         PngImage image = readPng(file(name));
-        pc::RgbImage blend;
-        pc::renderLook(pictures[k], pc::Look::Blend, blend);
+        host::RgbImage blend;
+        host::findLook("blend")->render(pictures[k], blend);
         EXPECT_EQ(image.width, 320u);
         EXPECT_EQ(image.height, 200u);
         EXPECT_EQ(image.colorType, PNG_COLOR_TYPE_RGB);
@@ -445,8 +430,8 @@ TEST_F(RecordTest, MkvDecodesBackToTheExactFrames) {
     const std::size_t frameBytes = FrameBytes * 3;
     ASSERT_EQ(decoded.size(), pictures.size() * frameBytes);
     for (std::size_t k = 0; k < pictures.size(); ++k) {
-        pc::RgbImage lines;
-        pc::renderLook(pictures[k], pc::Look::Lines, lines);
+        host::RgbImage lines;
+        host::findLook("lines")->render(pictures[k], lines);
         EXPECT_EQ(0, std::memcmp(decoded.data() + k * frameBytes, lines.rgb.data(), frameBytes)) << "frame " << k;
     }
 }

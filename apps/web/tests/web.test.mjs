@@ -1,8 +1,9 @@
 // The browser build as a person meets it, in headless Chromium: frames arrive, the canvas shows
 // exactly the emulated PC's picture, the 4:3 box, the blend key, and Esc leaving the credits.
 //   GLASSPANE_WEB_DIR       the built pages (index.html, test.html, .js, .wasm)
-//   GLASSPANE_EXPECTED      the native expected_picture tool
+//   GLASSPANE_SNAPSHOT      the native glasspane-snapshot tool
 //   CHROMIUM                the browser (default: chromium on PATH)
+//   GLASSPANE_WEB_CASE      only the case of this name (each is a CTest test); all when unset
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
@@ -13,7 +14,8 @@ import {chromium} from 'playwright-core';
 import {serve} from './server.mjs';
 
 const webDir = process.env.GLASSPANE_WEB_DIR;
-const expectedTool = process.env.GLASSPANE_EXPECTED;
+const snapshotTool = process.env.GLASSPANE_SNAPSHOT;
+const onlyCase = process.env.GLASSPANE_WEB_CASE;
 const executablePath = process.env.CHROMIUM ||
   execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
 const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -24,6 +26,14 @@ const height = 400;
 let browser;
 let site;
 let scratch;
+
+// A case runs when no case is chosen or it is the chosen one; a chosen name that no case has
+// fails, so that a renamed case cannot leave its CTest test passing on nothing.
+const caseNames = new Set();
+function check(name, title, ...rest) {
+  caseNames.add(name);
+  if (!onlyCase || onlyCase === name) test(title, ...rest);
+}
 
 before(async () => {
   assert.ok(webDir, 'GLASSPANE_WEB_DIR names the built pages');
@@ -78,12 +88,25 @@ async function canvasPixels(page) {
     data: new Uint8Array(Buffer.from(shown.base64, 'base64'))};
 }
 
+// The emulated PC's picture of the pass from glasspane-snapshot ("glasspane snapshot\n",
+// "W H\n", 256 RGB palette entries, W × H indices), put through its palette as RGBA.
 function expectedPicture(start, fps, pass) {
-  const file = join(scratch, `${start.replaceAll(':', '-')}-${fps}-${pass}.rgba`);
-  const size = execFileSync(expectedTool, [start, String(fps), String(pass), file],
-    {encoding: 'utf8'}).trim();
-  assert.equal(size, `${width} ${height}`);
-  return new Uint8Array(readFileSync(file));
+  const file = join(scratch, `${start.replaceAll(':', '-')}-${fps}-${pass}.snapshot`);
+  execFileSync(snapshotTool, [start, String(fps), String(pass), '-o', file]);
+  const data = readFileSync(file);
+  const magicEnd = data.indexOf(0x0a);
+  const sizeEnd = data.indexOf(0x0a, magicEnd + 1);
+  assert.equal(data.subarray(0, magicEnd).toString(), 'glasspane snapshot');
+  assert.equal(data.subarray(magicEnd + 1, sizeEnd).toString(), `${width} ${height}`);
+  const palette = data.subarray(sizeEnd + 1, sizeEnd + 1 + 768);
+  const indices = data.subarray(sizeEnd + 1 + 768);
+  assert.equal(indices.length, width * height);
+  const rgba = new Uint8Array(width * height * 4);
+  indices.forEach((index, i) => {
+    rgba.set(palette.subarray(index * 3, index * 3 + 3), i * 4);
+    rgba[i * 4 + 3] = 255;
+  });
+  return rgba;
 }
 
 // What the blend look must show: line pair (2y, 2y + 1) summed, saturating, on both lines.
@@ -115,7 +138,8 @@ function assertSamePixels(actual, expected, what) {
 }
 
 describe('the real page', () => {
-  test('has the program name as its title, the hint line and frames arriving', async () => {
+  check('real_page_frames', 'has the program name as its title, the hint line and frames arriving',
+    async () => {
     const page = await open('index.html');
     assert.equal(await page.title(), 'glasspane');
     const hint = await page.locator('#hint').textContent();
@@ -129,7 +153,7 @@ describe('the real page', () => {
     await page.close();
   });
 
-  test('B switches between the lines look and the blend look', async () => {
+  check('blend_key', 'B switches between the lines look and the blend look', async () => {
     const page = await open('index.html');
     await waitForFrames(page, 5);
     const linesLook = (pixels) => {
@@ -167,7 +191,7 @@ describe('the real page', () => {
     await page.close();
   });
 
-  test('F switches full screen on and off', async () => {
+  check('full_screen_key', 'F switches full screen on and off', async () => {
     const page = await open('index.html');
     await waitForFrames(page, 2);
     await page.keyboard.press('KeyF');
@@ -178,7 +202,8 @@ describe('the real page', () => {
     await page.close();
   });
 
-  test('a real Esc press leaves the credits on an 80 × 25 text screen and stops', async () => {
+  check('esc_leaves_credits',
+    'a real Esc press leaves the credits on an 80 × 25 text screen and stops', async () => {
     const page = await open('index.html');
     await waitForFrames(page, 10);
     // Held as a person holds a key, over several frames: the system sees Esc only while its
@@ -215,8 +240,8 @@ describe('the real page', () => {
     {viewport: {width: 333, height: 200}, box: [240, 180], pixelated: false},
   ];
   for (const {viewport, box, pixelated} of boxes) {
-    test(`shows a 4:3 box of ${box.join(' × ')} in a ${viewport.width} × ${viewport.height} ` +
-         'window', async () => {
+    check('box_4_3', `shows a 4:3 box of ${box.join(' × ')} in a ` +
+         `${viewport.width} × ${viewport.height} window`, async () => {
       const page = await open('index.html', viewport);
       await waitForFrames(page, 1);
       const shown = await page.evaluate(() => {
@@ -237,12 +262,12 @@ describe('the real page', () => {
 describe('the test page', () => {
   // Grey while the lights move as one; across midnight; after a page switch and the split.
   const cases = [
-    {start: '12:00:00.00', fps: 60, pass: 3},
-    {start: '23:59:55.00', fps: 60, pass: 420},
-    {start: '08:30:00.00', fps: 30, pass: 480},
+    {name: 'picture_at_start', start: '12:00:00.00', fps: 60, pass: 3},
+    {name: 'picture_across_midnight', start: '23:59:55.00', fps: 60, pass: 420},
+    {name: 'picture_after_split', start: '08:30:00.00', fps: 30, pass: 480},
   ];
-  for (const {start, fps, pass} of cases) {
-    test(`shows the emulated PC's picture after pass ${pass} from ${start} at ${fps} fps`,
+  for (const {name, start, fps, pass} of cases) {
+    check(name, `shows the emulated PC's picture after pass ${pass} from ${start} at ${fps} fps`,
       {timeout: 120_000}, async (t) => {
         const expected = expectedPicture(start, fps, pass);
         const page = await open(`test.html?start=${start}&fps=${fps}&pass=${pass}`);
@@ -259,7 +284,7 @@ describe('the test page', () => {
       });
   }
 
-  test('says how to call it when the query is missing', async () => {
+  check('test_page_usage', 'says how to call it when the query is missing', async () => {
     const page = await open('test.html');
     await page.waitForFunction(() => document.body.dataset.error !== undefined);
     assert.match(await page.locator('#hint').textContent(), /start=HH:MM:SS\.cc/);
@@ -267,3 +292,10 @@ describe('the test page', () => {
     await page.close();
   });
 });
+
+// Suites are defined as the file loads, so every case name is known here.
+if (onlyCase && !caseNames.has(onlyCase)) {
+  test(`the case ${onlyCase}`, () => {
+    assert.fail(`no case named ${onlyCase}; the cases are ${[...caseNames].join(', ')}`);
+  });
+}
