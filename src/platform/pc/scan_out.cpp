@@ -24,6 +24,55 @@ std::uint16_t scanAddress(const CrtController& crtController, std::uint16_t coun
     return static_cast<std::uint16_t>(address);
 }
 
+namespace {
+constexpr unsigned SystemClocks = 80;
+constexpr unsigned SystemLines = 400;
+}  // namespace
+
+namespace {
+
+void sizeSystemIndices(Picture& picture) {
+    picture.width = static_cast<std::uint16_t>(SystemClocks * PlaneCount);
+    picture.height = static_cast<std::uint16_t>(SystemLines);
+    picture.indices.resize(std::size_t{picture.width} * picture.height);
+}
+
+}  // namespace
+
+void scanOutSystemIndicesPlain(const Vga& vga, Picture& picture) {
+    sizeSystemIndices(picture);
+    std::uint8_t* out = picture.indices.data();
+    // A line is 80 addresses, each giving the pixels of planes 0..3 in turn.
+    for (std::size_t address = 0; address < std::size_t{SystemClocks} * SystemLines; ++address, out += 4) {
+        out[0] = vga.memory.plane(0)[address];
+        out[1] = vga.memory.plane(1)[address];
+        out[2] = vga.memory.plane(2)[address];
+        out[3] = vga.memory.plane(3)[address];
+    }
+}
+
+void scanOutSystemIndices(const Vga& vga, Picture& picture) {
+#if GLASSPANE_SSE2_SCAN_OUT
+    sizeSystemIndices(picture);
+    auto* out = reinterpret_cast<__m128i*>(picture.indices.data());
+    // Sixteen addresses of the four planes at a time, interleaved into the 64 pixels' order.
+    for (std::size_t address = 0; address < std::size_t{SystemClocks} * SystemLines; address += 16, out += 4) {
+        const auto load = [&](std::uint8_t p) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(vga.memory.plane(p).data() + address));
+        };
+        const __m128i p0 = load(0), p1 = load(1), p2 = load(2), p3 = load(3);
+        const __m128i p01Low = _mm_unpacklo_epi8(p0, p1), p01High = _mm_unpackhi_epi8(p0, p1);
+        const __m128i p23Low = _mm_unpacklo_epi8(p2, p3), p23High = _mm_unpackhi_epi8(p2, p3);
+        _mm_storeu_si128(out, _mm_unpacklo_epi16(p01Low, p23Low));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(p01Low, p23Low));
+        _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(p01High, p23High));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(p01High, p23High));
+    }
+#else
+    scanOutSystemIndicesPlain(vga, picture);
+#endif
+}
+
 void scanOutPicture(const Vga& vga, Picture& picture) {
     for (unsigned i = 0; i < 256; ++i) {
         const Dac::Entry& entry = vga.dac.entry(static_cast<std::uint8_t>(i));
@@ -38,6 +87,14 @@ void scanOutPicture(const Vga& vga, Picture& picture) {
         return;
     }
 
+    if (showsSystemMode(vga)) {
+        scanOutSystemIndices(vga, picture);
+        return;
+    }
+    scanOutIndicesGeneral(vga, picture);
+}
+
+void scanOutIndicesGeneral(const Vga& vga, Picture& picture) {
     const CrtController& crt = vga.crtController;
     const unsigned clocks = crt.horizontalDisplayClocks();
     picture.width = static_cast<std::uint16_t>(clocks * PlaneCount);
@@ -70,9 +127,6 @@ void scanOutPicture(const Vga& vga, Picture& picture) {
 }
 
 namespace {
-
-constexpr unsigned SystemClocks = 80;
-constexpr unsigned SystemLines = 400;
 
 // An RGBA pixel: the bytes red, green, blue, FFh in memory order, whatever the host's byte order.
 std::uint32_t rgbaPixel(const Rgb8& colour) {
@@ -154,14 +208,16 @@ void scanOutSystemPictureSse2(const Vga& vga, RgbaPicture& picture) {
 
 }  // namespace
 
-bool showsSystemPicture(const Vga& vga) {
+bool showsSystemMode(const Vga& vga) {
     const CrtController& crt = vga.crtController;
-    if (vga.textMode() || crt.horizontalDisplayClocks() != SystemClocks || crt.verticalDisplayLines() != SystemLines ||
-        crt.scanLinesPerRow() != 1 || crt.startAddress() != 0 || crt.rowAdvance() != SystemClocks ||
-        crt.clocksPerAddress() != 1 || !crt.byteMode() || crt.doubleWordMode() || (crt.reg(0x17) & 0x03u) != 0x03u ||
-        vga.dac.pixelMask() != 0xFF) {
-        return false;
-    }
+    return !vga.textMode() && crt.horizontalDisplayClocks() == SystemClocks && crt.verticalDisplayLines() == SystemLines &&
+           crt.scanLinesPerRow() == 1 && crt.startAddress() == 0 && crt.rowAdvance() == SystemClocks &&
+           crt.clocksPerAddress() == 1 && crt.byteMode() && !crt.doubleWordMode() && (crt.reg(0x17) & 0x03u) == 0x03u &&
+           vga.dac.pixelMask() == 0xFF;
+}
+
+bool showsSystemPicture(const Vga& vga) {
+    if (!showsSystemMode(vga)) return false;
     for (unsigned i = 0; i < 256; ++i) {
         const Dac::Entry& entry = vga.dac.entry(static_cast<std::uint8_t>(i));
         const Dac::Entry expected =

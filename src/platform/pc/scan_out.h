@@ -22,7 +22,17 @@ constexpr std::uint8_t expandDacComponent(std::uint8_t value) {
 std::uint16_t scanAddress(const CrtController& crtController, std::uint16_t counter,
                           std::uint16_t rowScan);
 
+// The index picture and the palette. Where the CRT controller shows the system's 320 × 400 mode
+// from address 0 with every index as it is, the indices come straight from the four planes (the
+// vector form where the build has SSE2); every other state goes through the general walk.
 void scanOutPicture(const Vga& vga, Picture& picture);
+// The walks alone, for the tests: the general one for every state, and the system mode's (the
+// vector form where there is one, and the plain one).
+void scanOutIndicesGeneral(const Vga& vga, Picture& picture);
+void scanOutSystemIndices(const Vga& vga, Picture& picture);
+void scanOutSystemIndicesPlain(const Vga& vga, Picture& picture);
+// Whether the registers show the system's mode as above.
+bool showsSystemMode(const Vga& vga);
 
 // Whether the registers show the system's own picture: the 320 × 400 planar mode from address 0,
 // a line per row of 80 addresses, every index as it is, and the DAC holding the red/blue grid in

@@ -146,29 +146,30 @@ void loadSystemPalette(EmulatedPc& pc) {
     }
 }
 
-TEST_F(ScanOut, RgbaPicturesOfTheSystemsModeAndOfEveryOtherStateAreTheIndexPictureInColour) {
+TEST_F(ScanOut, BothPathsShowOnePictureInTheSystemsStateAndInEachStateThatLeavesIt) {
     // The fast path is taken only where the registers show the system's picture; every case
     // shows the same colours through both paths. The planes hold every byte value, on both kinds of line.
     const struct {
         const char* what;
         bool fast;
+        bool palette;  // only the palette leaves the system's picture: the indices stay on the fast path
         void (*change)(EmulatedPc&);
     } cases[] = {
-        {"the system's mode and palette", true, [](EmulatedPc&) {}},
-        {"one palette entry changed", false, [](EmulatedPc& pc) {
+        {"the system's mode and palette", true, false, [](EmulatedPc&) {}},
+        {"one palette entry changed", false, true, [](EmulatedPc& pc) {
              pc.outByte(0x3C8, 17);
              for (int k = 0; k < 3; ++k) pc.outByte(0x3C9, 9);
          }},
-        {"the last green entry changed", false, [](EmulatedPc& pc) {
+        {"the last green entry changed", false, true, [](EmulatedPc& pc) {
              pc.outByte(0x3C8, 255);
              for (const std::uint8_t v : {0, 61, 0}) pc.outByte(0x3C9, v);
          }},
-        {"the pixel mask", false, [](EmulatedPc& pc) { pc.outByte(0x3C6, 0x7F); }},
-        {"the start address", false, [](EmulatedPc& pc) { pc.outWord(CrtControllerPort, 0x500D); }},
-        {"rows shown twice", false, [](EmulatedPc& pc) { pc.outWord(CrtControllerPort, 0x0109); }},
-        {"the offset", false, [](EmulatedPc& pc) { pc.outWord(CrtControllerPort, 0x2913); }},
-        {"word addressing", false, [](EmulatedPc& pc) { pc.outWord(CrtControllerPort, 0xA317); }},
-        {"mode 13h", false, [](EmulatedPc& pc) { pc.setVideoMode(GraphicsMode13h); }},
+        {"the pixel mask", false, false, [](EmulatedPc& pc) { pc.outByte(0x3C6, 0x7F); }},
+        {"the start address", false, false, [](EmulatedPc& pc) { pc.outWord(CrtControllerPort, 0x500D); }},
+        {"rows shown twice", false, false, [](EmulatedPc& pc) { pc.outWord(CrtControllerPort, 0x0109); }},
+        {"the offset", false, false, [](EmulatedPc& pc) { pc.outWord(CrtControllerPort, 0x2913); }},
+        {"word addressing", false, false, [](EmulatedPc& pc) { pc.outWord(CrtControllerPort, 0xA317); }},
+        {"mode 13h", false, false, [](EmulatedPc& pc) { pc.setVideoMode(GraphicsMode13h); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,6 +192,17 @@ TEST_F(ScanOut, RgbaPicturesOfTheSystemsModeAndOfEveryOtherStateAreTheIndexPictu
 
         Picture indexed;
         machine.scanOut(indexed);
+        Picture walked;
+        scanOutIndicesGeneral(machine.vga(), walked);
+        ASSERT_EQ(indexed.indices, walked.indices);
+        EXPECT_EQ(showsSystemMode(machine.vga()), c.fast || c.palette);
+        if (showsSystemMode(machine.vga())) {
+            for (const auto scan : {scanOutSystemIndices, scanOutSystemIndicesPlain}) {
+                Picture straight;
+                scan(machine.vga(), straight);
+                ASSERT_EQ(straight.indices, walked.indices);
+            }
+        }
         const std::vector<std::uint8_t> expected = rgbaBytes(indexed);
         RgbaPicture rgba;
         machine.scanOut(rgba);
