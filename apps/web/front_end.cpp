@@ -86,6 +86,17 @@ std::uint32_t localTick() {
     return host::tickAtNanosecondOfDay(static_cast<std::uint64_t>(localMilliseconds()) * 1'000'000u);
 }
 
+void Canvas::draw(const pc::EmulatedPc& machine) {
+    if (look_->indexed) {
+        machine.scanOut(pixels_);
+        if (pixels_.textMode || pixels_.width == 0 || pixels_.height == 0) return;
+        putPicture(reinterpret_cast<const std::uint8_t*>(pixels_.pixels.data()), pixels_.width, pixels_.height);
+        return;
+    }
+    machine.scanOut(picture_);
+    draw(picture_);
+}
+
 void Canvas::draw(const pc::Picture& picture) {
     if (picture.width == 0 || picture.height == 0) return;  // nothing scanned out yet
     look_->render(picture, image_);

@@ -9,6 +9,7 @@
 
 #include "host/live_run.h"
 #include "host/look.h"
+#include "platform/pc/emulated_pc.h"
 #include "platform/pc/picture.h"
 
 namespace glasspane::web {
@@ -21,6 +22,9 @@ std::uint32_t localTick();
 // so the canvas keeps its size and its 4:3 box whatever the look.
 class Canvas {
 public:
+    // The machine's current picture: a look that shows the picture's own pixels takes the
+    // scan-out's RGBA pixels as the canvas takes them; any other look draws the index picture.
+    void draw(const pc::EmulatedPc& machine);
     void draw(const pc::Picture& picture);
     void nextLook() { look_ = &host::nextLook(*look_); }
     const host::Look& look() const { return *look_; }
@@ -29,6 +33,8 @@ private:
     const host::Look* look_ = &host::defaultLook();
     host::RgbImage image_;
     std::vector<std::uint8_t> rgba_;
+    pc::Picture picture_;
+    pc::RgbaPicture pixels_;
 };
 
 // The 80 × 25 text screen that DOS leaves after printing `console` on a cleared screen: 25 rows

@@ -42,7 +42,6 @@ struct TestPage {
     std::uint64_t lastPass;
     web::Canvas canvas;
     web::Keys keys{nullptr, &canvas, nullptr};
-    pc::Picture picture;
     double passMilliseconds = 0;  // time spent in passes, start-up left out
     std::uint64_t frames = 0;
 };
@@ -50,7 +49,7 @@ struct TestPage {
 TestPage* page = nullptr;
 
 void redraw() {
-    page->canvas.draw(page->picture);
+    page->canvas.draw(page->run.pc());
 }
 
 EM_BOOL animationFrame(double, void*) {
@@ -67,7 +66,6 @@ EM_BOOL animationFrame(double, void*) {
         if (passEnd - frameStart >= FrameBudgetMilliseconds) break;
     }
     const double drawStart = emscripten_get_now();
-    page->run.pc().scanOut(page->picture);
     redraw();
     const double drawMilliseconds = emscripten_get_now() - drawStart;
     web::countFrame(++page->frames);
