@@ -9,6 +9,7 @@
 
 #include "platform/pc/emulated_pc.h"
 #include "platform/pc/look.h"
+#include "shapes/buffers.h"
 
 namespace glasspane::web {
 
@@ -46,6 +47,10 @@ struct Keys {
     void (*redraw)() = nullptr;
 };
 void listen(Keys& keys);
+
+// The page pictures the page set from its ?text= (window.glasspanePictures, taken once), or the
+// built-in ones.
+PagePictures pagePictures();
 
 // Counts a drawn frame on the page (body's data-frames), for whoever watches it.
 void countFrame(std::uint64_t frames);

@@ -3,7 +3,6 @@
 #include <emscripten/em_js.h>
 #include <emscripten/html5.h>
 
-#include "data/pages.h"
 #include "frame/system.h"
 #include "front_end.h"
 #include "platform/pc/emulated_pc.h"
@@ -18,7 +17,7 @@ EM_JS(int, pageHidden, (), { return document.hidden ? 1 : 0; });
 
 struct Page {
     pc::EmulatedPc pc;
-    System system{pc, builtInPages()};
+    System system{pc, web::pagePictures()};
     web::Canvas canvas;
     web::Keys keys{&pc, &canvas, nullptr};
     pc::Picture picture;

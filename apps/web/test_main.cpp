@@ -48,7 +48,7 @@ std::optional<Number> parseNumber(std::string_view text) {
 
 struct TestPage {
     TestPage(std::uint32_t start, std::uint32_t fps, std::uint64_t pass)
-        : run(start, fps), lastPass(pass) {}
+        : run(start, fps, web::pagePictures()), lastPass(pass) {}
     pc::SimulatedRun run;
     std::uint64_t lastPass;
     web::Canvas canvas;

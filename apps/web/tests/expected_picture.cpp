@@ -1,11 +1,13 @@
 // The picture the test page must show, made natively: the system on the simulated clock run to
 // pass K, its scan-out put through the DAC's colours pixel by pixel, written as raw RGBA
-// (width × height × 4 bytes). It shares nothing with the page's drawing code.
-//   expected_picture HH:MM:SS.cc FPS PASS OUT.rgba
+// (width × height × 4 bytes). It shares nothing with the page's drawing code. PAGES, when given,
+// is a 40,000-byte page pictures file used in place of the built-in pages.
+//   expected_picture HH:MM:SS.cc FPS PASS OUT.rgba [PAGES]
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -27,12 +29,23 @@ int main(int argc, char** argv) {
     using namespace glasspane;
     std::uint32_t fps = 0;
     std::uint64_t lastPass = 0;
-    const auto start = argc == 5 ? pc::parseTimeOfDay(argv[1]) : std::nullopt;
+    const auto start = argc == 5 || argc == 6 ? pc::parseTimeOfDay(argv[1]) : std::nullopt;
     if (!start || !parseNumber(argv[2], fps) || fps == 0 || !parseNumber(argv[3], lastPass)) {
-        std::fprintf(stderr, "usage: expected_picture HH:MM:SS.cc FPS PASS OUT.rgba\n");
+        std::fprintf(stderr, "usage: expected_picture HH:MM:SS.cc FPS PASS OUT.rgba [PAGES]\n");
         return 2;
     }
-    pc::SimulatedRun run(*start, fps);
+    std::vector<std::uint8_t> pages;
+    if (argc == 6) {
+        std::ifstream in(argv[5], std::ios::binary);
+        pages.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (pages.size() != std::size_t{PagePictureBytes} * PageCount) {
+            std::fprintf(stderr, "%s: not a 40,000-byte page pictures file\n", argv[5]);
+            return 2;
+        }
+    }
+    pc::SimulatedRun run = pages.empty()
+                               ? pc::SimulatedRun(*start, fps)
+                               : pc::SimulatedRun(*start, fps, PagePictures(pages.data(), pages.size()));
     if (run.startUp() == Status::Ended) {
         std::fprintf(stderr, "the system ended at start-up\n");
         return 1;
