@@ -5,12 +5,12 @@
 #include "display/display.h"
 #include "lights/light_path.h"
 #include "lights/light_render.h"
-#include "platform/pc/simulated_run.h"
+#include "host/simulated_run.h"
 
 namespace {
 
 void BM_Pass(benchmark::State& state) {
-    glasspane::pc::SimulatedRun run(12 * 360000, 70);
+    glasspane::host::SimulatedRun run(12 * 360000, 70);
     run.startUp();
     const glasspane::Buffers& buffers = run.system().buffers();
     glasspane::Lights lights = run.system().lights();

@@ -5,20 +5,23 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/pc/look.h"
-#include "platform/pc/simulated_run.h"
+#include "host/look.h"
+#include "host/simulated_run.h"
 
 namespace {
 
 void BM_ScanOut(benchmark::State& state) {
-    glasspane::pc::SimulatedRun run(12 * 360000, 70);
+    glasspane::host::SimulatedRun run(12 * 360000, 70);
     run.startUp();
     for (int pass = 0; pass < 100; ++pass) run.runPass();  // a lit frame, not the black one
     glasspane::pc::Picture picture;
+    const glasspane::host::Look& look = glasspane::host::defaultLook();
+    glasspane::host::RgbImage image;
     std::vector<std::uint32_t> pixels;
     for (auto _ : state) {
         run.pc().scanOut(picture);
-        glasspane::pc::toArgb32(picture, pixels);
+        look.render(picture, image);
+        glasspane::host::toArgb32(image, pixels);
         benchmark::DoNotOptimize(pixels.data());
         benchmark::ClobberMemory();
     }

@@ -4,7 +4,7 @@
 #include "data/pages.h"
 #include "frame/system.h"
 #include "platform/dos/dos_platform.h"
-#include "platform/dos/simulated_clock.h"
+#include "platform/arguments.h"
 
 namespace {
 constinit glasspane::DosPlatform platform;
@@ -36,7 +36,7 @@ extern "C" [[noreturn]] void glasspaneMain() {
     while (length < line.size() && line[length] != ' ') {
         ++length;
     }
-    if (!dos::parseNumber(line.data(), length, passes) || passes == 0) {
+    if (!parseNumber(std::string_view(line.data(), length), passes) || passes == 0) {
         platform.printText("usage: GLASSFPS PASSES\r\n$");
         platform.exitProgram(1);
     }

@@ -6,7 +6,8 @@
 #include "data/pages.h"
 #include "frame/system.h"
 #include "platform/dos/dos_platform.h"
-#include "platform/dos/simulated_clock.h"
+#include "platform/arguments.h"
+#include "platform/tick_clock.h"
 
 namespace glasspane {
 namespace {
@@ -18,7 +19,7 @@ public:
     constexpr TestPlatform() = default;
 
     void printText(const char* text) override { machine_.printText(text); }
-    TimeOfDay timeOfDay() override { return dos::timeOfDayAtTick(tick_); }
+    TimeOfDay timeOfDay() override { return timeOfDayAtTick(tick_); }
     void exitProgram(std::uint8_t code) override { machine_.exitProgram(code); }
     void setVideoMode(std::uint8_t mode) override { machine_.setVideoMode(mode); }
     void outWord(std::uint16_t port, std::uint16_t value) override { machine_.outWord(port, value); }
@@ -41,24 +42,22 @@ private:
 constinit TestPlatform platform;
 
 // The next word of the command line, skipping spaces.
-bool nextWord(std::span<const char>& line, const char*& word, std::uint32_t& length) {
+bool nextWord(std::span<const char>& line, std::string_view& word) {
     while (!line.empty() && line.front() == ' ') {
         line = line.subspan(1);
     }
-    word = line.data();
-    length = 0;
+    std::size_t length = 0;
     while (length < line.size() && line[length] != ' ') {
         ++length;
     }
+    word = std::string_view(line.data(), length);
     line = line.subspan(length);
     return length != 0;
 }
 
-constexpr std::uint8_t EscPressed = 0x01;
-
 void holdUntilEsc() {
     DosPlatform machine;
-    while (machine.inByte(KeyboardDataPort) != EscPressed) {
+    while (machine.inByte(KeyboardDataPort) != EscPressCode) {
     }
 }
 
@@ -68,24 +67,23 @@ void holdUntilEsc() {
 extern "C" [[noreturn]] void glasspaneMain() {
     using namespace glasspane;
     std::span<const char> line = commandLine();
-    const char* word = nullptr;
-    std::uint32_t length = 0;
+    std::string_view word;
     std::uint32_t start = 0;
     std::uint32_t fps = 0;
     std::uint32_t heldPass = 0;
-    if (!nextWord(line, word, length) || !dos::parseTimeOfDay(word, length, start) ||
-        !nextWord(line, word, length) || !dos::parseNumber(word, length, fps) || fps == 0 ||
-        fps > 1000 || !nextWord(line, word, length) || !dos::parseNumber(word, length, heldPass)) {
+    if (!nextWord(line, word) || !parseTimeOfDay(word, start) || !nextWord(line, word) ||
+        !parseNumber(word, fps) || fps == 0 || fps > 1000 || !nextWord(line, word) ||
+        !parseNumber(word, heldPass)) {
         platform.printText(Usage);
         platform.exitProgram(1);
     }
 
-    dos::PassTicks ticks{start, fps};
-    platform.tick_ = ticks.tick();
+    const SimulatedClock clock{start, fps};
+    platform.tick_ = clock.startTick();
     System system{platform, builtInPages()};
     if (system.startUp() == Status::Running) {
         for (std::uint32_t pass = 0;; ++pass) {
-            platform.tick_ = ticks.tick();
+            platform.tick_ = clock.passTick(pass);
             platform.drawing_ = pass >= heldPass;
             if (system.runPass() == Status::Ended) {
                 break;
@@ -93,7 +91,6 @@ extern "C" [[noreturn]] void glasspaneMain() {
             if (pass == heldPass) {
                 holdUntilEsc();
             }
-            ticks.next();
         }
     }
     __builtin_unreachable();

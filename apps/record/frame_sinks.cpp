@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "ffmpeg_process.h"
-#include "platform/pc/look.h"
-#include "png_writer.h"
+#include "host/look.h"
+#include "host/picture_file.h"
 
 namespace glasspane::record {
 
@@ -111,18 +111,21 @@ private:
 
 class PngSink final : public FrameSink {
 public:
-    PngSink(const std::string& pattern, pc::Look look) : pattern_(pattern), look_(look) {
+    PngSink(const std::string& pattern, const host::Look& look) : pattern_(pattern), look_(look) {
         checkFolder(pattern_.name(0));
     }
     void write(const pc::Picture& picture) override {
         checkScreen(picture);
         std::string name = pattern_.name(frames_);
-        if (look_ == pc::Look::Lines) {
-            writeIndexedPng(name, picture);
+        std::string error;
+        bool written = false;
+        if (look_.indexed) {
+            written = host::writePng(name, picture, error);
         } else {
-            pc::renderLook(picture, look_, image_);
-            writeRgbPng(name, image_);
+            look_.render(picture, image_);
+            written = host::writePng(name, image_, error);
         }
+        if (!written) throw RecordError(error);
         ++frames_;
     }
     void finish() override {}
@@ -136,8 +139,8 @@ public:
 
 private:
     FramePattern pattern_;
-    pc::Look look_;
-    pc::RgbImage image_;
+    const host::Look& look_;
+    host::RgbImage image_;
     std::uint64_t frames_ = 0;
 };
 
@@ -150,7 +153,7 @@ public:
     }
     void write(const pc::Picture& picture) override {
         checkScreen(picture);
-        pc::renderLook(picture, options_.look, image_);
+        options_.look->render(picture, image_);
         if (!process_->write(image_.rgb)) failed(" after " + std::to_string(frames_) + " frames");
         ++frames_;
     }
@@ -186,7 +189,7 @@ private:
 
     Options options_;
     std::unique_ptr<FfmpegProcess> process_;
-    pc::RgbImage image_;
+    host::RgbImage image_;
     std::uint64_t frames_ = 0;
     bool started_ = false;
 };
@@ -199,11 +202,10 @@ std::uint32_t gifDelayHundredths(std::uint32_t fps) {
 }
 
 std::vector<std::string> ffmpegArguments(const Options& options) {
-    bool lines = options.look == pc::Look::Lines;
-    std::uint32_t width = ScreenWidth;
-    std::uint32_t height = lines ? ScreenLines : ScreenLines / 2;
-    // A pixel of the 4:3 screen is 4 / width wide and 3 / height tall.
-    std::string aspect = lines ? "5/3" : "5/6";
+    const host::Look& look = *options.look;
+    const std::uint32_t width = look.outputWidth(ScreenWidth);
+    const std::uint32_t height = look.outputHeight(ScreenLines);
+    const std::string aspect = std::to_string(look.aspectAcross) + "/" + std::to_string(look.aspectDown);
 
     std::vector<std::string> a = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y",
                                   "-f", "rawvideo", "-pixel_format", "rgb24",
@@ -236,10 +238,14 @@ std::vector<std::string> ffmpegArguments(const Options& options) {
              "-slicecrc", "1", "-threads", EncoderThreads, "-pix_fmt", "bgr0", "-f", "matroska"});
         break;
     case VideoKind::Gif: {
-        // GIF has no aspect ratio that viewers honour: the picture itself is made 4:3. The
-        // lines look keeps its 400 lines and widens the columns only, so no two screen lines
-        // are mixed; each frame gets its own palette (lines: exactly its colours).
-        std::string size = lines ? "scale=533:400:flags=neighbor" : "scale=320:240:flags=bilinear";
+        // GIF has no aspect ratio that viewers honour: the picture itself is made 4:3. A look
+        // of wide pixels keeps its lines and widens the columns only, by repeating them, so no
+        // two screen lines are mixed; one of tall pixels gets more lines, filtered. Each frame
+        // gets its own palette (lines: exactly its colours).
+        const bool widen = look.aspectAcross >= look.aspectDown;
+        const std::string size =
+            widen ? "scale=" + std::to_string(height * 4u / 3u) + ":" + std::to_string(height) + ":flags=neighbor"
+                  : "scale=" + std::to_string(width) + ":" + std::to_string(width * 3u / 4u) + ":flags=bilinear";
         std::string rate = "fps=100/" + std::to_string(gifDelayHundredths(options.fps));
         add({"-vf", rate + "," + size +
                         ",split[a][b];[a]palettegen=max_colors=256:reserve_transparent=0:"
@@ -261,7 +267,7 @@ std::unique_ptr<FrameSink> openFrameSink(const Options& options) {
     case OutputForm::RawStdout:
         return std::make_unique<RawStdoutSink>();
     case OutputForm::PngFrames:
-        return std::make_unique<PngSink>(options.output, options.look);
+        return std::make_unique<PngSink>(options.output, *options.look);
     case OutputForm::Video:
         return std::make_unique<VideoSink>(options);
     }

@@ -5,14 +5,25 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
-#include "platform/pc/time_of_day.h"
+#include "platform/arguments.h"
 
 namespace glasspane::record {
 
 namespace {
 
-constexpr std::uint64_t MostFrames = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t MostFrames = std::numeric_limits<std::uint32_t>::max();
+
+// A whole number from `least` to `most`, or one line naming the option.
+std::uint32_t wholeNumber(const char* option, const std::string& text, std::uint32_t least,
+                          std::uint32_t most) {
+    std::uint32_t value = 0;
+    if (!parseNumber(text, value) || value < least || value > most)
+        throw RecordError(std::string(option) + " " + text + ": not a whole number from " +
+                          std::to_string(least) + " to " + std::to_string(most) + " (see --help)");
+    return value;
+}
 
 bool endsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
@@ -132,10 +143,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     app.set_version_flag("--version", std::string("glasspane-record ") + GLASSPANE_VERSION);
 
     std::string start;
-    std::uint32_t fps = 70;
+    std::string fpsText = "70";
     double seconds = 60;
-    std::uint64_t frames = 0;
-    std::uint64_t escAt = 0;
+    std::string framesText;
+    std::string escAtText;
     std::string pages;
     std::string look = "lines";
     std::string output;
@@ -144,27 +155,28 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                    "time of day at start-up, HH:MM:SS.cc (it seeds the grain); default: the "
                    "host's local time, printed on standard error")
         ->type_name("HH:MM:SS.cc");
-    app.add_option("--fps", fps, "passes per second of simulated time, 1..1000 (default 70, "
-                                 "the display mode's refresh rate)")
-        ->check(CLI::Range(1u, 1000u));
+    app.add_option("--fps", fpsText, "passes per second of simulated time, 1..1000 (default 70, "
+                                     "the display mode's refresh rate)")
+        ->type_name("N");
     auto* secondsOption =
         app.add_option("--seconds", seconds, "how much to record, in seconds (default 60)")
             ->type_name("S");
-    auto* framesOption = app.add_option("--frames", frames, "how much to record, in frames")
-                             ->check(CLI::Range(std::uint64_t{1}, MostFrames));
+    auto* framesOption = app.add_option("--frames", framesText, "how much to record, in frames")
+                             ->type_name("N");
     auto* escOption =
-        app.add_option("--esc-at", escAt,
+        app.add_option("--esc-at", escAtText,
                        "Esc's press code reaches the key latch just before pass N: the system "
                        "ends as for a user, the credits text goes to standard output and the "
                        "exit code is the system's; passes 0..N-1 are written")
-            ->check(CLI::Range(std::uint64_t{1}, MostFrames));
+            ->type_name("N");
     secondsOption->excludes(framesOption);
     escOption->excludes(secondsOption)->excludes(framesOption);
     app.add_option("--pages", pages,
                    "a 40,000-byte page pictures file in place of the built-in one")
         ->type_name("FILE");
-    app.add_option("--look", look, "lines (default) or blend")
-        ->check(CLI::IsMember({"lines", "blend"}));
+    std::vector<std::string> lookNames;
+    for (const host::Look& entry : host::looks()) lookNames.emplace_back(entry.name);
+    app.add_option("--look", look, "lines (default) or blend")->check(CLI::IsMember(lookNames));
     app.add_option("-o,--output", output, "where to write; its form chooses the output "
                                           "(see below)")
         ->required();
@@ -178,27 +190,29 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
 
     Options options;
     if (!start.empty() || app.count("--start") > 0) {
-        options.startHundredths = pc::parseTimeOfDay(start);
+        std::uint32_t hundredths = 0;
+        if (parseTimeOfDay(start, hundredths)) options.startHundredths = hundredths;
         if (!options.startHundredths)
             throw RecordError("--start " + start +
                               ": not a time of day HH:MM:SS.cc from 00:00:00.00 to 23:59:59.99");
     }
+    const std::uint32_t fps = wholeNumber("--fps", fpsText, 1, 1000);
     options.fps = fps;
-    options.look = *pc::parseLook(look);
+    options.look = host::findLook(look);
     options.output = output;
     options.form = outputFormOf(output, options.video);
     if (options.form == OutputForm::PngFrames) FramePattern{output};
     if ((options.form == OutputForm::RawFile || options.form == OutputForm::RawStdout) &&
-        options.look != pc::Look::Lines)
-        throw RecordError("--look blend: raw frames are always the lines look (use a PNG "
-                          "pattern or a video for blend)");
+        !options.look->indexed)
+        throw RecordError("--look " + look + ": raw frames are always the lines look (use a PNG "
+                          "pattern or a video for " + look + ")");
     if (app.count("--pages") > 0) options.pagesFile = pages;
 
     if (app.count("--esc-at") > 0) {
-        options.escAt = escAt;
-        options.frames = escAt;
+        options.escAt = wholeNumber("--esc-at", escAtText, 1, MostFrames);
+        options.frames = *options.escAt;
     } else if (app.count("--frames") > 0) {
-        options.frames = frames;
+        options.frames = wholeNumber("--frames", framesText, 1, MostFrames);
     } else {
         if (!(seconds > 0) || !std::isfinite(seconds))
             throw RecordError("--seconds " + app.get_option("--seconds")->results().front() +

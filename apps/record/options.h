@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pc/look.h"
+#include "host/look.h"
 
 namespace glasspane::record {
 
@@ -32,7 +32,7 @@ struct Options {
     std::string output;
     OutputForm form = OutputForm::RawFile;
     VideoKind video = VideoKind::Mp4;
-    pc::Look look = pc::Look::Lines;
+    const host::Look* look = &host::defaultLook();
 };
 
 struct ParsedCommandLine {

@@ -8,16 +8,14 @@
 #include "data/pages.h"
 #include "frame_sinks.h"
 #include "page_file.h"
-#include "platform/pc/scan_codes.h"
-#include "platform/pc/simulated_run.h"
-#include "platform/pc/time_of_day.h"
+#include "host/host_clock.h"
+#include "host/simulated_run.h"
+#include "platform/tick_clock.h"
 #include "progress.h"
 
 namespace glasspane::record {
 
 namespace {
-
-constexpr std::uint8_t EscPressCode = 0x01;
 
 volatile std::sig_atomic_t stopSignal = 0;
 extern "C" void onStopSignal(int signal) { stopSignal = signal; }
@@ -45,14 +43,14 @@ int record(const Options& options) {
     if (options.startHundredths) {
         start = *options.startHundredths;
     } else {
-        start = hundredthsOf(pc::timeOfDayAtTick(pc::hostLocalTick()));
+        start = hundredthsOf(timeOfDayAtTick(host::hostLocalTick()));
         std::fprintf(stderr, "glasspane-record: --start %s (the host's local time)\n",
                      formatTimeOfDay(start).c_str());
     }
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
 
-    pc::SimulatedRun run(start, options.fps, pages);
+    host::SimulatedRun run(start, options.fps, pages);
     Progress progress(options.frames, isatty(STDERR_FILENO) != 0);
     pc::Picture picture;
     std::uint64_t written = 0;

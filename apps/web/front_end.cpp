@@ -6,8 +6,8 @@
 #include <array>
 
 #include "data/pages.h"
-#include "platform/pc/scan_codes.h"
-#include "platform/pc/time_of_day.h"
+#include "host/host_clock.h"
+#include "host/scan_codes.h"
 
 namespace glasspane::web {
 namespace {
@@ -71,12 +71,12 @@ EM_BOOL onKey(int eventType, const EmscriptenKeyboardEvent* event, void* userDat
     auto& keys = *static_cast<Keys*>(userData);
     const bool pressed = eventType == EMSCRIPTEN_EVENT_KEYDOWN;
     const std::string_view code{event->code};
-    if (keys.pc != nullptr) {
-        if (const auto key = pc::keyForDomCode(code)) pc::feedKey(*keys.pc, *key, pressed);
+    if (keys.run != nullptr) {
+        if (const auto key = host::keyForDomCode(code)) keys.run->key(*key, pressed);
     }
     if (pressed && !event->repeat && !event->ctrlKey && !event->altKey && !event->metaKey) {
         if (code == "KeyB" && keys.canvas != nullptr) {
-            keys.canvas->toggleLook();
+            keys.canvas->nextLook();
             if (keys.redraw != nullptr) keys.redraw();
         } else if (code == "KeyF") {
             switchFullScreen();
@@ -94,12 +94,12 @@ EM_BOOL onDoubleClick(int, const EmscriptenMouseEvent*, void*) {
 }  // namespace
 
 std::uint32_t localTick() {
-    return pc::tickAtNanosecondOfDay(static_cast<std::uint64_t>(localMilliseconds()) * 1'000'000u);
+    return host::tickAtNanosecondOfDay(static_cast<std::uint64_t>(localMilliseconds()) * 1'000'000u);
 }
 
 void Canvas::draw(const pc::Picture& picture) {
     if (picture.width == 0 || picture.height == 0) return;  // nothing scanned out yet
-    pc::renderLook(picture, look_, image_);
+    look_->render(picture, image_);
     // A look with fewer lines than the screen has shows each line as often as it fits.
     const unsigned width = image_.width;
     const unsigned lines = image_.height;
@@ -118,10 +118,6 @@ void Canvas::draw(const pc::Picture& picture) {
         }
     }
     putPicture(rgba_.data(), static_cast<int>(width), static_cast<int>(lines * repeat));
-}
-
-void Canvas::toggleLook() {
-    look_ = look_ == pc::Look::Lines ? pc::Look::Blend : pc::Look::Lines;
 }
 
 std::string textScreen(std::string_view console) {

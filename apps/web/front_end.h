@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pc/emulated_pc.h"
-#include "platform/pc/look.h"
+#include "host/live_run.h"
+#include "host/look.h"
+#include "platform/pc/picture.h"
 #include "shapes/buffers.h"
 
 namespace glasspane::web {
@@ -17,17 +18,17 @@ namespace glasspane::web {
 // floor(local seconds since midnight × 1,573,040 / 86,400), from milliseconds.
 std::uint32_t localTick();
 
-// The 320 × 400 canvas. The blend look has half the lines; each is drawn twice, so the canvas
-// keeps its size and its 4:3 box whatever the look.
+// The 320 × 400 canvas. A look with fewer lines than the screen draws each as often as it fits,
+// so the canvas keeps its size and its 4:3 box whatever the look.
 class Canvas {
 public:
     void draw(const pc::Picture& picture);
-    void toggleLook();
-    pc::Look look() const { return look_; }
+    void nextLook() { look_ = &host::nextLook(*look_); }
+    const host::Look& look() const { return *look_; }
 
 private:
-    pc::Look look_ = pc::Look::Lines;
-    pc::RgbImage image_;
+    const host::Look* look_ = &host::defaultLook();
+    host::RgbImage image_;
     std::vector<std::uint8_t> rgba_;
 };
 
@@ -38,11 +39,11 @@ std::string textScreen(std::string_view console);
 // Puts the text screen in place of the canvas and marks the page as ended.
 void showTextScreen(std::string_view console);
 
-// Key presses and releases reach `pc`'s keyboard latch (when there is one) through the shared
-// scan code table; B switches the canvas's look and calls `redraw`; F and a double click switch
-// full screen.
+// Key presses and releases reach the live run's keyboard (when there is one) through the shared
+// scan code table; B steps the canvas to the next look and calls `redraw`; F and a double click
+// switch full screen.
 struct Keys {
-    pc::EmulatedPc* pc = nullptr;
+    host::LiveRun* run = nullptr;
     Canvas* canvas = nullptr;
     void (*redraw)() = nullptr;
 };

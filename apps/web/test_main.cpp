@@ -2,10 +2,7 @@
 // It runs passes 0 to K (as many a frame as fit in a few milliseconds; every pass rewrites the
 // whole picture, so only the last is drawn), then holds the picture after pass K and sets
 // data-pass="K" on the body.
-#include <charconv>
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <string_view>
 
 #include <emscripten/em_js.h>
@@ -14,8 +11,8 @@
 
 #include "frame/system.h"
 #include "front_end.h"
-#include "platform/pc/simulated_run.h"
-#include "platform/pc/time_of_day.h"
+#include "host/simulated_run.h"
+#include "platform/arguments.h"
 
 namespace {
 
@@ -38,18 +35,10 @@ EM_JS(void, putError, (const char* text), {
 
 constexpr double FrameBudgetMilliseconds = 8.0;
 
-template <typename Number>
-std::optional<Number> parseNumber(std::string_view text) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 struct TestPage {
     TestPage(std::uint32_t start, std::uint32_t fps, std::uint64_t pass)
         : run(start, fps, web::pagePictures()), lastPass(pass) {}
-    pc::SimulatedRun run;
+    host::SimulatedRun run;
     std::uint64_t lastPass;
     web::Canvas canvas;
     web::Keys keys{nullptr, &canvas, nullptr};
@@ -91,14 +80,15 @@ EM_BOOL animationFrame(double, void*) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto start = argc > 1 ? pc::parseTimeOfDay(argv[1]) : std::nullopt;
-    const auto fps = argc > 2 ? parseNumber<std::uint32_t>(argv[2]) : std::nullopt;
-    const auto pass = argc > 3 ? parseNumber<std::uint64_t>(argv[3]) : std::nullopt;
-    if (!start || !fps || *fps == 0 || !pass) {
-        putError("usage: test.html?start=HH:MM:SS.cc&fps=N&pass=K (N at least 1)");
+    std::uint32_t start = 0;
+    std::uint32_t fps = 0;
+    std::uint32_t pass = 0;
+    if (argc < 4 || !parseTimeOfDay(argv[1], start) || !parseNumber(argv[2], fps) || fps == 0 ||
+        fps > 1000 || !parseNumber(argv[3], pass)) {
+        putError("usage: test.html?start=HH:MM:SS.cc&fps=N&pass=K (N from 1 to 1000)");
         return 0;
     }
-    page = new TestPage(*start, *fps, *pass);
+    page = new TestPage(start, fps, pass);
     page->keys.redraw = redraw;
     web::listen(page->keys);
     if (page->run.startUp() == Status::Ended) {

@@ -16,7 +16,6 @@ public:
     explicit FramePacer(int refreshRate);
     void setRefreshRate(int refreshRate);  // 0 or less: unknown
     int refreshRate() const { return rate_; }
-    Clock::duration period() const { return period_; }
 
     // Sleeps until the next pass is due. A loop that fell behind by more than a period starts
     // afresh from now instead of hurrying to catch up.

@@ -1,18 +1,18 @@
 #include "key_input.h"
 
-#include "platform/pc/scan_codes.h"
+#include "host/scan_codes.h"
 
 namespace glasspane::window {
 
 WindowCommand handleKey(pc::EmulatedPc& pc, const SDL_KeyboardEvent& key) {
     const bool pressed = key.type == SDL_KEYDOWN;
-    if (const auto scanCode = pc::keyForHidUsage(static_cast<std::uint16_t>(key.keysym.scancode)))
-        pc::feedKey(pc, *scanCode, pressed);
+    if (const auto scanCode = host::keyForHidUsage(static_cast<std::uint16_t>(key.keysym.scancode)))
+        host::feedKey(pc, *scanCode, pressed);
 
     if (!pressed || key.repeat != 0) return WindowCommand::None;
     switch (key.keysym.scancode) {
     case SDL_SCANCODE_F2:
-        return WindowCommand::ToggleLook;
+        return WindowCommand::NextLook;
     case SDL_SCANCODE_F11:
         return WindowCommand::ToggleFullScreen;
     case SDL_SCANCODE_RETURN:

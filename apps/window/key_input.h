@@ -8,10 +8,10 @@
 
 namespace glasspane::window {
 
-enum class WindowCommand { None, ToggleLook, ToggleFullScreen };
+enum class WindowCommand { None, NextLook, ToggleFullScreen };
 
 // Feeds the key's set-1 scan code into the latch (auto-repeat too, as the keyboard's typematic
-// repeat would) and says what the window should do: F2 switches the look, F11 and Alt+Enter
+// repeat would) and says what the window should do: F2 steps to the next look, F11 and Alt+Enter
 // switch between full screen and a window. Repeats steer nothing.
 WindowCommand handleKey(pc::EmulatedPc& pc, const SDL_KeyboardEvent& key);
 

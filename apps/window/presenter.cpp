@@ -11,9 +11,8 @@ bool samePicture(const pc::Picture& a, const pc::Picture& b) {
            a.palette == b.palette && a.indices == b.indices;
 }
 
-Size lookSize(const pc::Picture& picture, pc::Look look) {
-    const int h = look == pc::Look::Blend ? picture.height / 2 : picture.height;
-    return {picture.width, h};
+Size lookSize(const pc::Picture& picture, const host::Look& look) {
+    return {look.outputWidth(picture.width), look.outputHeight(picture.height)};
 }
 
 // Nearest-neighbour by whole factors: every pixel becomes an fx × fy block.
@@ -53,21 +52,21 @@ Size Presenter::outputSize() const {
     return {w, h};
 }
 
-bool Presenter::update(const pc::Picture& picture, pc::Look look) {
-    if (uploaded_ && look == shownLook_ && samePicture(picture, shown_)) return false;
+bool Presenter::update(const pc::Picture& picture, const host::Look& look) {
+    if (uploaded_ && &look == shownLook_ && samePicture(picture, shown_)) return false;
     shown_.width = picture.width;
     shown_.height = picture.height;
     shown_.textMode = picture.textMode;
     shown_.palette = picture.palette;
     shown_.indices = picture.indices;  // reuses the storage once it has grown
-    shownLook_ = look;
+    shownLook_ = &look;
     upload(outputSize());
     return true;
 }
 
 void Presenter::upload(Size output) {
     uploaded_ = false;
-    const Size source = lookSize(shown_, shownLook_);
+    const Size source = lookSize(shown_, *shownLook_);
     if (shown_.textMode || source.w <= 0 || source.h <= 0 || output.w <= 0 || output.h <= 0)
         return;
     plan_ = planScaling(source, output);
@@ -83,17 +82,8 @@ void Presenter::upload(Size output) {
     }
     SDL_SetTextureScaleMode(texture_, plan_.linearDown ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
 
-    if (shownLook_ == pc::Look::Lines) {
-        pc::toArgb32(shown_, argb_);
-    } else {
-        pc::renderLook(shown_, shownLook_, rgb_);
-        argb_.resize(static_cast<std::size_t>(rgb_.width) * rgb_.height);
-        const std::uint8_t* p = rgb_.rgb.data();
-        for (auto& pixel : argb_) {
-            pixel = 0xFF000000u | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-            p += 3;
-        }
-    }
+    shownLook_->render(shown_, rgb_);
+    host::toArgb32(rgb_, argb_);
     const std::vector<std::uint32_t>* pixels = &argb_;
     if (!(size == source)) {
         scaleUp(argb_, source, plan_.prescaled, prescaled_);

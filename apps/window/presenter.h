@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/pc/emulated_pc.h"
-#include "platform/pc/look.h"
+#include "host/look.h"
+#include "platform/pc/picture.h"
 #include "screen_fit.h"
 
 namespace glasspane::window {
@@ -24,12 +24,11 @@ public:
     Presenter& operator=(const Presenter&) = delete;
 
     // Takes a new picture; false when it equals the one shown (nothing to upload or present).
-    bool update(const pc::Picture& picture, pc::Look look);
+    bool update(const pc::Picture& picture, const host::Look& look);
     // Draws what was last uploaded into the current output size and presents it.
     void present();
     // The renderer lost its textures or targets: upload again at the next update.
     void invalidate();
-    bool hasPicture() const { return uploaded_; }
 
 private:
     Size outputSize() const;
@@ -41,9 +40,9 @@ private:
     ScalePlan plan_{};
     Size planOutput_{};
     pc::Picture shown_{};
-    pc::Look shownLook_ = pc::Look::Lines;
+    const host::Look* shownLook_ = &host::defaultLook();
     bool uploaded_ = false;
-    pc::RgbImage rgb_{};
+    host::RgbImage rgb_{};
     std::vector<std::uint32_t> argb_;
     std::vector<std::uint32_t> prescaled_;
 };

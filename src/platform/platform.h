@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/program_paragraphs.h"
+
 namespace glasspane {
 
 // DOS time of day (int 21h function 2Ch).
@@ -22,17 +24,16 @@ inline constexpr std::uint16_t DacWriteIndexPort = 0x3C8;
 inline constexpr std::uint16_t DacDataPort = 0x3C9;
 inline constexpr std::uint16_t KeyboardDataPort = 0x60;
 
+// What port 60h delivers when Esc goes down (set 1); the system ends when it sees it.
+inline constexpr std::uint8_t EscPressCode = 0x01;
+
 inline constexpr std::uint8_t GraphicsMode13h = 0x13;
 inline constexpr std::uint8_t TextMode03h = 0x03;
 
-// Esc's press code, as port 60h delivers it (set 1).
-inline constexpr std::uint8_t EscPressCode = 0x01;
-
-// The program's memory from its load segment on, in paragraphs: the 64 KiB program segment (code,
-// data and stack), then the block that holds the large buffers.
-inline constexpr std::uint16_t ProgramSegmentParagraphs = 0x1000;
-inline constexpr std::uint16_t WorkingMemoryParagraphs = 0x7940;
-inline constexpr std::uint16_t ProgramParagraphs = ProgramSegmentParagraphs + WorkingMemoryParagraphs;  // 0x8940
+// The program's memory from its load segment on, in paragraphs (platform/program_paragraphs.h).
+inline constexpr std::uint16_t ProgramSegmentParagraphs = GLASSPANE_PROGRAM_SEGMENT_PARAGRAPHS;
+inline constexpr std::uint16_t WorkingMemoryParagraphs = GLASSPANE_WORKING_MEMORY_PARAGRAPHS;
+inline constexpr std::uint16_t ProgramParagraphs = GLASSPANE_PROGRAM_PARAGRAPHS;  // 0x8940
 inline constexpr std::uint32_t WorkingMemoryBytes = std::uint32_t{WorkingMemoryParagraphs} * 16u;
 // On a 640 KiB machine the highest load segment at which everything still fits below A000h.
 inline constexpr std::uint16_t HighestLoadSegment = 0xA000 - ProgramParagraphs;  // 0x16C0

@@ -2,43 +2,29 @@
 // console holds and how the program ends.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "data/pages.h"
 #include "frame/system.h"
+#include "host/picture_file.h"
+#include "host/simulated_run.h"
+#include "platform/arguments.h"
 #include "platform/pc/emulated_pc.h"
-#include "platform/pc/look.h"
-#include "platform/pc/simulated_run.h"
-#include "platform/pc/time_of_day.h"
+#include "platform/tick_clock.h"
 
 namespace glasspane {
 namespace {
 
 using pc::Picture;
-using pc::SimulatedRun;
+using host::SimulatedRun;
 
-std::uint64_t fnv1a(const Picture& picture) {
-    std::uint64_t hash = 0xCBF29CE484222325u;
-    for (const std::uint8_t byte : picture.indices) {
-        hash = (hash ^ byte) * 0x100000001B3u;
-    }
-    return hash;
-}
-
-// Writes the picture as a PPM beside the test output, for a person to look at.
+// Writes the picture as a PNG beside the test output, for a person to look at.
 std::string keepPicture(const Picture& picture, const std::string& name) {
-    pc::RgbImage image;
-    pc::renderLook(picture, pc::Look::Lines, image);
     std::filesystem::create_directories(GLASSPANE_TEST_OUTPUT_DIR);
-    const std::string path = std::string(GLASSPANE_TEST_OUTPUT_DIR) + "/" + name + ".ppm";
-    if (FILE* file = std::fopen(path.c_str(), "wb")) {
-        std::fprintf(file, "P6\n%d %d\n255\n", image.width, image.height);
-        std::fwrite(image.rgb.data(), 1, image.rgb.size(), file);
-        std::fclose(file);
-    }
-    return path;
+    const std::string path = std::string(GLASSPANE_TEST_OUTPUT_DIR) + "/" + name + ".png";
+    std::string error;
+    return host::writePng(path, picture, error) ? path : error;
 }
 
 Picture runTo(SimulatedRun& run, std::uint64_t pass) {
@@ -51,7 +37,11 @@ Picture runTo(SimulatedRun& run, std::uint64_t pass) {
     return picture;
 }
 
-std::uint32_t hundredths(const char* text) { return pc::parseTimeOfDay(text).value(); }
+std::uint32_t hundredths(const char* text) {
+    std::uint32_t value = 0;
+    EXPECT_TRUE(parseTimeOfDay(text, value)) << text;
+    return value;
+}
 
 // In each line pair the red/blue line and the green line carry the levels of one pixel: while the
 // three lights move as one, every pixel's three levels are equal (red capped at 14).
@@ -139,7 +129,7 @@ TEST(WholeSystem, PicturesAtChosenPassesAreTheKnownOnes) {
         EXPECT_EQ(run.system().pageIndex(), c.pageIndex) << c.name;
         const auto& lights = run.system().lights();
         EXPECT_EQ(lights[0].a != lights[2].a, c.apart) << c.name;
-        const std::uint64_t hash = fnv1a(picture);
+        const std::uint64_t hash = host::pictureHash(picture);
         EXPECT_EQ(hash, c.hash) << c.name << ": 0x" << std::hex << hash << " " << keepPicture(picture, c.name);
     }
 }
@@ -151,18 +141,18 @@ TEST(WholeSystem, TheRunClocksDayWrapSwitchesThePageAndJoinsTheLights) {
     const std::uint32_t startTick = 1000;
     machine.setTick(startTick);
     ASSERT_EQ(system.startUp(), Status::Running);
-    machine.setTick(startTick + pc::TicksPerDay - 200);
+    machine.setTick(startTick + TicksPerDay - 200);
     ASSERT_EQ(system.runPass(), Status::Running);
     ASSERT_NE(system.lights()[0].a, system.lights()[2].a);
     const std::uint8_t pageBefore = system.pageIndex();
-    machine.setTick((startTick + pc::TicksPerDay + 3) % pc::TicksPerDay);
+    machine.setTick((startTick + TicksPerDay + 3) % TicksPerDay);
     ASSERT_EQ(system.runPass(), Status::Running);
     EXPECT_LT(system.runClock().now, 1500u);
     EXPECT_EQ(system.pageIndex(), (pageBefore + 1) % 5);
     EXPECT_EQ(system.runClock().mark, system.runClock().now);
     Picture picture;
     machine.scanOut(picture);
-    const std::uint64_t hash = fnv1a(picture);
+    const std::uint64_t hash = host::pictureHash(picture);
     EXPECT_EQ(hash, 0x5c335adb6088fe18u) << "0x" << std::hex << hash << " " << keepPicture(picture, "day-wrap");
 }
 
@@ -184,12 +174,12 @@ TEST(WholeSystem, EscAtAPassEndsInTextModeWithTheCreditsAndCodeZero) {
 TEST(WholeSystem, EscOnTheBlackFrameOfAPageSwitchBuildsNoPage) {
     SimulatedRun run(hundredths("12:34:56.78"), 70);
     ASSERT_EQ(run.startUp(), Status::Running);
-    const pc::SimulatedClock clock(hundredths("12:34:56.78"), 70);
+    const SimulatedClock clock(hundredths("12:34:56.78"), 70);
     // Run up to the pass before the first switch: the first pass whose reading is 1000 or more.
     std::uint64_t switchPass = 0;
     while (true) {
         const std::uint32_t reading =
-            hundredthsSinceMidnight(pc::timeOfDayAtTick(clock.passTick(switchPass)));
+            hundredthsSinceMidnight(timeOfDayAtTick(clock.passTick(switchPass)));
         if ((reading + HundredthsPerDay - run.system().runClock().startReading) % HundredthsPerDay >= 1000) break;
         ++switchPass;
     }

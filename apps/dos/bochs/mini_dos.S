@@ -1,12 +1,13 @@
 // A boot floppy that stands in for DOS under Bochs: just enough of it to run a .COM program and
 // watch it. The boot sector reads the rest; the program gets a PSP whose top-of-memory word is the
-// BIOS's conventional memory, at the highest load segment at which its 0x8940 paragraphs fit (plus
+// BIOS's conventional memory, at the highest load segment at which its paragraphs fit (plus
 // LOAD_DELTA, to step over the edge). int 21h gives functions 09h (texts to port E9h), 2Ch (the
 // time of day from the BIOS tick count) and 4Ch (the exit code to port E9h, then Bochs is shut
 // down). A processor fault (#UD, #SS, #GP: a segment limit overrun among them) is reported the
 // same way. From tick ESC_TICK of the program's run on, the keyboard controller is made to
 // deliver an Esc press every 16 ticks.
-// Built with: -DCOM_BYTES= -DLOAD_DELTA= -DESC_TICK=
+// Built with: -DCOM_BYTES= -DLOAD_DELTA= -DESC_TICK= and src/ on the include path.
+#include "platform/program_paragraphs.h"
     .code16
     .section .text
     .globl _start
@@ -69,7 +70,7 @@ kernel:
     int     $0x12                       // KiB of conventional memory
     shlw    $6, %ax
     movw    %ax, topSegment
-    subw    $0x8940, %ax
+    subw    $GLASSPANE_PROGRAM_PARAGRAPHS, %ax
     addw    $LOAD_DELTA, %ax
     movw    %ax, loadSegment
 

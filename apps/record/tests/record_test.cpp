@@ -24,9 +24,10 @@
 
 #include "data/pages.h"
 #include "frame/system.h"
-#include "platform/pc/look.h"
-#include "platform/pc/simulated_run.h"
-#include "platform/pc/time_of_day.h"
+#include "host/look.h"
+#include "host/picture_file.h"
+#include "host/simulated_run.h"
+#include "platform/arguments.h"
 
 extern char** environ;
 
@@ -104,7 +105,7 @@ Outcome record(const std::vector<std::string>& args, const fs::path& folder,
 // The screen after each of passes 0..count-1, as the recorder should write them.
 std::vector<pc::Picture> referencePictures(std::uint32_t start, std::uint32_t fps, std::size_t count,
                                            std::optional<PagePictures> pages = std::nullopt) {
-    pc::SimulatedRun run(start, fps, pages ? *pages : builtInPages());
+    host::SimulatedRun run(start, fps, pages ? *pages : builtInPages());
     EXPECT_EQ(run.startUp(), Status::Running);
     std::vector<pc::Picture> pictures(count);
     for (auto& picture : pictures) {
@@ -115,9 +116,7 @@ std::vector<pc::Picture> referencePictures(std::uint32_t start, std::uint32_t fp
 }
 
 std::uint64_t fnv1a(const std::uint8_t* bytes, std::size_t size) {
-    std::uint64_t hash = 0xcbf29ce484222325u;
-    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3u;
-    return hash;
+    return host::pictureHash(std::span<const std::uint8_t>(bytes, size));
 }
 
 // Frame by frame, so a failure names the first frame that differs.
@@ -130,7 +129,11 @@ void expectRawFrames(const std::string& raw, const std::vector<pc::Picture>& pic
     }
 }
 
-std::uint32_t hundredths(const char* text) { return *pc::parseTimeOfDay(text); }
+std::uint32_t hundredths(const char* text) {
+    std::uint32_t value = 0;
+    EXPECT_TRUE(parseTimeOfDay(text, value)) << text;
+    return value;
+}
 
 class RecordTest : public ::testing::Test {
 protected:
@@ -172,7 +175,7 @@ TEST_P(RawOutput, MatchesTheSystemPassByPass) {
 // The stretch each case is meant to cover really lies inside it.
 TEST_P(RawOutput, CoversWhatItIsMeantTo) {
     const RawCase& c = GetParam();
-    pc::SimulatedRun run(hundredths(c.start), c.fps);
+    host::SimulatedRun run(hundredths(c.start), c.fps);
     run.startUp();
     bool switched = false;
     bool split = false;
@@ -223,7 +226,8 @@ TEST_F(RecordTest, DefaultStartIsTheHostsTimePrintedSoItCanBeRepeated) {
     auto at = first.err.find("--start ");
     ASSERT_NE(at, std::string::npos) << first.err;
     std::string start = first.err.substr(at + 8, 11);
-    ASSERT_TRUE(pc::parseTimeOfDay(start)) << start;
+    std::uint32_t parsed = 0;
+    ASSERT_TRUE(parseTimeOfDay(start, parsed)) << start;
     Outcome again = record({"--start", start, "--frames", "3", "-o", file("again.raw")}, folder_);
     ASSERT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(readFile(file("first.raw")), readFile(file("again.raw")));
@@ -251,7 +255,7 @@ TEST_F(RecordTest, PagesFileTakesThePlaceOfTheBuiltInPictures) {
 
 // The pass at which the first page switch happens, where the system shows its black frame.
 std::size_t firstSwitchPass(std::uint32_t start, std::uint32_t fps) {
-    pc::SimulatedRun run(start, fps);
+    host::SimulatedRun run(start, fps);
     run.startUp();
     for (std::size_t k = 0;; ++k) {
         std::uint8_t page = run.system().pageIndex();
@@ -364,8 +368,8 @@ TEST_F(RecordTest, PngFramesOfTheBlendLookAreTheSummedLinePairs) {
         char name[16];
         std::snprintf(name, sizeof name, "b%zu.png", k);
         PngImage image = readPng(file(name));
-        pc::RgbImage blend;
-        pc::renderLook(pictures[k], pc::Look::Blend, blend);
+        host::RgbImage blend;
+        host::findLook("blend")->render(pictures[k], blend);
         EXPECT_EQ(image.width, 320u);
         EXPECT_EQ(image.height, 200u);
         EXPECT_EQ(image.colorType, PNG_COLOR_TYPE_RGB);
@@ -445,8 +449,8 @@ TEST_F(RecordTest, MkvDecodesBackToTheExactFrames) {
     const std::size_t frameBytes = FrameBytes * 3;
     ASSERT_EQ(decoded.size(), pictures.size() * frameBytes);
     for (std::size_t k = 0; k < pictures.size(); ++k) {
-        pc::RgbImage lines;
-        pc::renderLook(pictures[k], pc::Look::Lines, lines);
+        host::RgbImage lines;
+        host::findLook("lines")->render(pictures[k], lines);
         EXPECT_EQ(0, std::memcmp(decoded.data() + k * frameBytes, lines.rgb.data(), frameBytes)) << "frame " << k;
     }
 }

@@ -2,8 +2,9 @@
 // exactly the emulated PC's picture, the 4:3 box scaled sharply, the blend key, Esc leaving the
 // credits, and your own words through ?text=.
 //   GLASSPANE_WEB_DIR       the built pages (index.html, test.html, .js, .wasm)
-//   GLASSPANE_EXPECTED      the native expected_picture tool
+//   GLASSPANE_SNAPSHOT      the native glasspane-snapshot tool
 //   CHROMIUM                the browser (default: chromium on PATH)
+//   GLASSPANE_WEB_CASE      only the case of this name (each is a CTest test); all when unset
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
@@ -14,7 +15,8 @@ import {chromium} from 'playwright-core';
 import {serve} from './server.mjs';
 
 const webDir = process.env.GLASSPANE_WEB_DIR;
-const expectedTool = process.env.GLASSPANE_EXPECTED;
+const snapshotTool = process.env.GLASSPANE_SNAPSHOT;
+const onlyCase = process.env.GLASSPANE_WEB_CASE;
 const executablePath = process.env.CHROMIUM ||
   execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
 const flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -25,6 +27,14 @@ const height = 400;
 let browser;
 let site;
 let scratch;
+
+// A case runs when no case is chosen or it is the chosen one; a chosen name that no case has
+// fails, so that a renamed case cannot leave its CTest test passing on nothing.
+const caseNames = new Set();
+function check(name, title, ...rest) {
+  caseNames.add(name);
+  if (!onlyCase || onlyCase === name) test(title, ...rest);
+}
 
 before(async () => {
   assert.ok(webDir, 'GLASSPANE_WEB_DIR names the built pages');
@@ -79,13 +89,27 @@ async function canvasPixels(page) {
     data: new Uint8Array(Buffer.from(shown.base64, 'base64'))};
 }
 
+// The emulated PC's picture of the pass from glasspane-snapshot ("glasspane snapshot\n",
+// "W H\n", 256 RGB palette entries, W × H indices), put through its palette as RGBA; with the
+// page pictures of `pagesFile` in place of the built-in ones when it is given.
 function expectedPicture(start, fps, pass, pagesFile) {
-  const file = join(scratch, `${start.replaceAll(':', '-')}-${fps}-${pass}.rgba`);
-  const args = [start, String(fps), String(pass), file];
-  if (pagesFile) args.push(pagesFile);
-  const size = execFileSync(expectedTool, args, {encoding: 'utf8'}).trim();
-  assert.equal(size, `${width} ${height}`);
-  return new Uint8Array(readFileSync(file));
+  const file = join(scratch, `${start.replaceAll(':', '-')}-${fps}-${pass}.snapshot`);
+  const pages = pagesFile ? ['--pages', pagesFile] : [];
+  execFileSync(snapshotTool, [start, String(fps), String(pass), ...pages, '-o', file]);
+  const data = readFileSync(file);
+  const magicEnd = data.indexOf(0x0a);
+  const sizeEnd = data.indexOf(0x0a, magicEnd + 1);
+  assert.equal(data.subarray(0, magicEnd).toString(), 'glasspane snapshot');
+  assert.equal(data.subarray(magicEnd + 1, sizeEnd).toString(), `${width} ${height}`);
+  const palette = data.subarray(sizeEnd + 1, sizeEnd + 1 + 768);
+  const indices = data.subarray(sizeEnd + 1 + 768);
+  assert.equal(indices.length, width * height);
+  const rgba = new Uint8Array(width * height * 4);
+  indices.forEach((index, i) => {
+    rgba.set(palette.subarray(index * 3, index * 3 + 3), i * 4);
+    rgba[i * 4 + 3] = 255;
+  });
+  return rgba;
 }
 
 // What the blend look must show: line pair (2y, 2y + 1) summed, saturating, on both lines.
@@ -117,7 +141,8 @@ function assertSamePixels(actual, expected, what) {
 }
 
 describe('the real page', () => {
-  test('has the program name as its title, the hint line and frames arriving', async () => {
+  check('real_page_frames', 'has the program name as its title, the hint line and frames arriving',
+    async () => {
     const page = await open('index.html');
     assert.equal(await page.title(), 'glasspane');
     const hint = await page.locator('#hint').textContent();
@@ -133,7 +158,7 @@ describe('the real page', () => {
     await page.close();
   });
 
-  test('B switches between the lines look and the blend look', async () => {
+  check('blend_key', 'B switches between the lines look and the blend look', async () => {
     const page = await open('index.html');
     await waitForFrames(page, 5);
     const linesLook = (pixels) => {
@@ -171,7 +196,7 @@ describe('the real page', () => {
     await page.close();
   });
 
-  test('F switches full screen on and off', async () => {
+  check('full_screen_key', 'F switches full screen on and off', async () => {
     const page = await open('index.html');
     await waitForFrames(page, 2);
     await page.keyboard.press('KeyF');
@@ -182,7 +207,8 @@ describe('the real page', () => {
     await page.close();
   });
 
-  test('a real Esc press leaves the credits on an 80 × 25 text screen and stops', async () => {
+  check('esc_leaves_credits',
+    'a real Esc press leaves the credits on an 80 × 25 text screen and stops', async () => {
     const page = await open('index.html');
     await waitForFrames(page, 10);
     // Held as a person holds a key, over several frames: the system sees Esc only while its
@@ -223,8 +249,8 @@ describe('the real page', () => {
     {viewport: {width: 1280, height: 960}, box: [1252, 939]},
   ];
   for (const {viewport, box} of boxes) {
-    test(`shows a 4:3 box of ${box.join(' × ')} in a ${viewport.width} × ${viewport.height} ` +
-         'window', async () => {
+    check('box_4_3', `shows a 4:3 box of ${box.join(' × ')} in a ` +
+         `${viewport.width} × ${viewport.height} window`, async () => {
       const page = await open('index.html', viewport);
       await waitForFrames(page, 1);
       const shown = await page.evaluate(() => {
@@ -252,7 +278,8 @@ async function heldPicture(viewport, query = '') {
 }
 
 describe('sharp scaling', () => {
-  test('whole factors (1600 × 1200 is 5 × 3) show every screen pixel as an exact block',
+  check('sharp_whole_factors',
+    'whole factors (1600 × 1200 is 5 × 3) show every screen pixel as an exact block',
     {timeout: 120_000}, async () => {
       const page = await heldPicture({width: 1700, height: 1220});
       const fault = await page.evaluate(() => {
@@ -279,8 +306,8 @@ describe('sharp scaling', () => {
   // whole factors and then down in one linear step, each screen line keeps rows of its own that
   // mix with no neighbour; the browser's own smooth scaling of 320 × 400 mixes nearly every row.
   for (const viewport of [{width: 1280, height: 960}, {width: 800, height: 620}]) {
-    test(`every screen line keeps rows of its own in a ${viewport.width} × ${viewport.height} ` +
-         'window', {timeout: 120_000}, async () => {
+    check('sharp_between_factors', `every screen line keeps rows of its own in a ` +
+         `${viewport.width} × ${viewport.height} window`, {timeout: 120_000}, async () => {
       const page = await heldPicture(viewport);
       const lines = await page.evaluate(() => {
         const view = document.getElementById('view');
@@ -311,12 +338,12 @@ describe('sharp scaling', () => {
 describe('the test page', () => {
   // Grey while the lights move as one; across midnight; after a page switch and the split.
   const cases = [
-    {start: '12:00:00.00', fps: 60, pass: 3},
-    {start: '23:59:55.00', fps: 60, pass: 420},
-    {start: '08:30:00.00', fps: 30, pass: 480},
+    {name: 'picture_at_start', start: '12:00:00.00', fps: 60, pass: 3},
+    {name: 'picture_across_midnight', start: '23:59:55.00', fps: 60, pass: 420},
+    {name: 'picture_after_split', start: '08:30:00.00', fps: 30, pass: 480},
   ];
-  for (const {start, fps, pass} of cases) {
-    test(`shows the emulated PC's picture after pass ${pass} from ${start} at ${fps} fps`,
+  for (const {name, start, fps, pass} of cases) {
+    check(name, `shows the emulated PC's picture after pass ${pass} from ${start} at ${fps} fps`,
       {timeout: 120_000}, async (t) => {
         const expected = expectedPicture(start, fps, pass);
         const page = await open(`test.html?start=${start}&fps=${fps}&pass=${pass}`);
@@ -333,7 +360,7 @@ describe('the test page', () => {
       });
   }
 
-  test('says how to call it when the query is missing', async () => {
+  check('test_page_usage', 'says how to call it when the query is missing', async () => {
     const page = await open('test.html');
     await page.waitForFunction(() => document.body.dataset.error !== undefined);
     assert.match(await page.locator('#hint').textContent(), /start=HH:MM:SS\.cc/);
@@ -367,7 +394,8 @@ function inkBox(pictures, p) {
 }
 
 describe('your own words', () => {
-  test('?text= sets each text as a page inside the margins, repeated to five', async () => {
+  check('text_sets_pages', '?text= sets each text as a page inside the margins, repeated to five',
+    async () => {
     const page = await open('index.html?text=happy/new%20year&text=%C3%A9t%C3%A9');
     await waitForFrames(page, 5);
     const pictures = await handedPictures(page);
@@ -391,7 +419,8 @@ describe('your own words', () => {
     await page.close();
   });
 
-  test('the system shows the pages it was handed', {timeout: 120_000}, async () => {
+  check('text_pages_shown', 'the system shows the pages it was handed', {timeout: 120_000},
+    async () => {
     const [start, fps, pass] = ['12:00:00.00', 60, 3];
     const page = await open(`test.html?start=${start}&fps=${fps}&pass=${pass}&text=hello/world`);
     await page.waitForFunction((k) => document.body.dataset.pass === String(k), pass,
@@ -405,15 +434,15 @@ describe('your own words', () => {
   });
 
   const refusals = [
-    {query: 'text=one%20line%20far%20too%20long%20for%20the%20glass',
+    {name: 'text_refused_too_long', query: 'text=one%20line%20far%20too%20long%20for%20the%20glass',
       says: 'page 1 ("one line far too long for the glass") does not fit on the glass with ' +
         'letters of 24 pixels or more'},
-    {query: 'text=ok&text=%FF', says: 'page 2: the text is not UTF-8'},
-    {query: 'text=1&text=2&text=3&text=4&text=5&text=6',
+    {name: 'text_refused_not_utf8', query: 'text=ok&text=%FF', says: 'page 2: the text is not UTF-8'},
+    {name: 'text_refused_six', query: 'text=1&text=2&text=3&text=4&text=5&text=6',
       says: '6 texts; the glass shows at most 5 pages'},
   ];
-  for (const {query, says} of refusals) {
-    test(`refuses ?${query} on the page, and nothing starts`, async () => {
+  for (const {name, query, says} of refusals) {
+    check(name, `refuses ?${query} on the page, and nothing starts`, async () => {
       const page = await open(`index.html?${query}`);
       const requested = [];
       page.on('request', (request) => requested.push(request.url()));
@@ -430,3 +459,10 @@ describe('your own words', () => {
     });
   }
 });
+
+// Suites are defined as the file loads, so every case name is known here.
+if (onlyCase && !caseNames.has(onlyCase)) {
+  test(`the case ${onlyCase}`, () => {
+    assert.fail(`no case named ${onlyCase}; the cases are ${[...caseNames].join(', ')}`);
+  });
+}

@@ -42,7 +42,7 @@ TEST(KeyHandling, FeedsSetOneCodesAndSteersTheWindow) {
         {"Esc repeated", keyEvent(SDL_SCANCODE_ESCAPE, true, KMOD_NONE, 1), 0x01,
          WindowCommand::None},
         {"A pressed", keyEvent(SDL_SCANCODE_A, true), 0x1E, WindowCommand::None},
-        {"F2 pressed", keyEvent(SDL_SCANCODE_F2, true), 0x3C, WindowCommand::ToggleLook},
+        {"F2 pressed", keyEvent(SDL_SCANCODE_F2, true), 0x3C, WindowCommand::NextLook},
         {"F2 repeated", keyEvent(SDL_SCANCODE_F2, true, KMOD_NONE, 1), 0x3C, WindowCommand::None},
         {"F2 released", keyEvent(SDL_SCANCODE_F2, false), 0xBC, WindowCommand::None},
         {"F11 pressed", keyEvent(SDL_SCANCODE_F11, true), 0x57, WindowCommand::ToggleFullScreen},

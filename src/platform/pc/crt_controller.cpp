@@ -37,12 +37,6 @@ std::uint16_t CrtController::rowAdvance() const {
     return static_cast<std::uint16_t>(registers_[0x13] * 2u);
 }
 
-std::uint16_t CrtController::lineCompare() const {
-    const unsigned value = registers_[0x18] | ((registers_[0x07] & 0x10u) << 4) |
-                           ((registers_[0x09] & 0x40u) << 3);
-    return static_cast<std::uint16_t>(value);
-}
-
 std::uint8_t CrtController::clocksPerAddress() const {
     if ((registers_[0x14] & 0x20u) != 0) return 4;
     if ((registers_[0x17] & 0x08u) != 0) return 2;

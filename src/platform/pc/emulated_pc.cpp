@@ -1,11 +1,12 @@
 #include "platform/pc/emulated_pc.h"
 
 #include <array>
+#include <string>
 
 #include "platform/pc/bios_video.h"
 #include "platform/pc/scan_out.h"
-#include "platform/pc/time_of_day.h"
 #include "platform/pc/vga.h"
+#include "platform/tick_clock.h"
 
 namespace glasspane::pc {
 

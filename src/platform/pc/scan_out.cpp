@@ -32,16 +32,13 @@ void scanOutPicture(const Vga& vga, Picture& picture) {
     }
 
     const CrtController& crt = vga.crtController;
-    const bool eightBit = vga.attributeController.eightBitPixels();
     const unsigned clocks = crt.horizontalDisplayClocks();
-    const unsigned pixelsPerClock = eightBit ? 4u : 8u;
-    picture.width = static_cast<std::uint16_t>(clocks * pixelsPerClock);
+    picture.width = static_cast<std::uint16_t>(clocks * PlaneCount);
     picture.height = crt.verticalDisplayLines();
     picture.indices.resize(std::size_t{picture.width} * picture.height);
 
     const unsigned linesPerRow = crt.scanLinesPerRow();
     const unsigned rowAdvance = crt.rowAdvance();
-    const unsigned lineCompare = crt.lineCompare();
     const unsigned clocksPerAddress = crt.clocksPerAddress();
     const std::uint8_t pixelMask = vga.dac.pixelMask();
     const auto& planes = vga.memory;
@@ -50,28 +47,12 @@ void scanOutPicture(const Vga& vga, Picture& picture) {
     unsigned rowScan = 0;
     std::uint8_t* out = picture.indices.data();
     for (unsigned line = 0; line < picture.height; ++line) {
-        if (line == lineCompare) {  // the split screen: the lower part starts at address 0
-            rowStart = 0;
-            rowScan = 0;
-        }
         for (unsigned clock = 0; clock < clocks; ++clock) {
             const auto counter = static_cast<std::uint16_t>(rowStart + clock / clocksPerAddress);
             const std::uint16_t address =
                 scanAddress(crt, counter, static_cast<std::uint16_t>(rowScan));
-            if (eightBit) {
-                for (std::uint8_t p = 0; p < PlaneCount; ++p) {
-                    *out++ = static_cast<std::uint8_t>(planes.plane(p)[address] & pixelMask);
-                }
-            } else {
-                for (int bit = 7; bit >= 0; --bit) {
-                    unsigned color = 0;
-                    for (std::uint8_t p = 0; p < PlaneCount; ++p) {
-                        color |= ((planes.plane(p)[address] >> bit) & 1u) << p;
-                    }
-                    const std::uint8_t index =
-                        vga.attributeController.colorIndex(static_cast<std::uint8_t>(color));
-                    *out++ = static_cast<std::uint8_t>(index & pixelMask);
-                }
+            for (std::uint8_t p = 0; p < PlaneCount; ++p) {
+                *out++ = static_cast<std::uint8_t>(planes.plane(p)[address] & pixelMask);
             }
         }
         if (++rowScan == linesPerRow) {

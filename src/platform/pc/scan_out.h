@@ -1,13 +1,13 @@
 // The scan-out: the picture that the card sends to the screen, derived from the registers and
 // display memory as the CRT controller walks them. Each scan line shows one row of memory; a row
 // is repeated for the maximum scan line's count and then advances by the offset. Each character
-// clock fetches one address from all four planes: four 8-bit pixels (plane order 0..3) in the
-// 256-colour mode, eight 4-bit pixels through the attribute palette otherwise.
+// clock fetches one address from all four planes: four 8-bit pixels, plane order 0..3, as in every
+// graphics mode here (13h and the system's 320 × 400 mode).
 #pragma once
 
 #include <cstdint>
 
-#include "platform/pc/emulated_pc.h"
+#include "platform/pc/picture.h"
 #include "platform/pc/vga.h"
 
 namespace glasspane::pc {

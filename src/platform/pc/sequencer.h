@@ -1,6 +1,7 @@
 // The sequencer (index 3C4h, data 3C5h): 00h reset, 01h clocking mode, 02h map mask (bit p enables
 // plane p for CPU writes), 03h character map select, 04h memory mode (bit 1 extended memory,
-// bit 2 set = odd/even addressing off, bit 3 chain-4).
+// bit 3 chain-4). Odd/even addressing (bit 2 clear) belongs to the text mode, whose memory window
+// is not at A000h: no write here meets it, and it is not modelled.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,6 @@ public:
     std::uint8_t reg(std::uint8_t index) const { return registers_[index]; }
     std::uint8_t mapMask() const { return registers_[MapMask] & 0x0Fu; }
     bool chain4() const { return (registers_[MemoryMode] & 0x08u) != 0; }
-    bool oddEven() const { return (registers_[MemoryMode] & 0x04u) == 0; }
 
     static constexpr std::uint8_t MapMask = 0x02;
     static constexpr std::uint8_t MemoryMode = 0x04;

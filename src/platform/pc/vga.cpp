@@ -9,7 +9,6 @@ void Vga::outByte(std::uint16_t port, std::uint8_t value) {
         crtController.writeData(value);
     } else {
         switch (port) {
-        case 0x3C0: attributeController.write(value); break;
         case 0x3C2: miscOutput = value; break;
         case 0x3C4: sequencer.writeIndex(value); break;
         case 0x3C5: sequencer.writeData(value); break;
@@ -23,19 +22,14 @@ void Vga::outByte(std::uint16_t port, std::uint8_t value) {
     }
 }
 
-std::uint8_t Vga::inByte(std::uint16_t port) {
-    if (port == crtBase() + 6) {  // input status 1
-        attributeController.resetFlipFlop();
-        return 0;
-    }
-    return 0xFF;  // nothing else is read back
+std::uint8_t Vga::inByte(std::uint16_t) {
+    return 0xFF;  // nothing is read back
 }
 
 void Vga::writeMemory(std::uint16_t offset, std::span<const std::uint8_t> bytes) {
     if (!graphicsController.decodesSegmentA000()) return;
     memory.write(offset, bytes,
-                 {.mapMask = sequencer.mapMask(), .chain4 = sequencer.chain4(),
-                  .oddEven = sequencer.oddEven()});
+                 {.mapMask = sequencer.mapMask(), .chain4 = sequencer.chain4()});
 }
 
 }  // namespace glasspane::pc

@@ -1,12 +1,12 @@
 // The VGA card as a whole: its units behind their I/O ports, and the miscellaneous output
-// register (3C2h; bit 0 puts the CRT controller at 3D4h/3D5h, clear at 3B4h/3B5h). A read of the
-// input status register (3DAh or 3BAh) resets the attribute controller's flip-flop.
+// register (3C2h; bit 0 puts the CRT controller at 3D4h/3D5h, clear at 3B4h/3B5h). The attribute
+// controller is not modelled: the modes here all send 8-bit pixels to the DAC unchanged, and
+// nothing the system does touches it.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-#include "platform/pc/attribute_controller.h"
 #include "platform/pc/crt_controller.h"
 #include "platform/pc/dac.h"
 #include "platform/pc/graphics_controller.h"
@@ -20,7 +20,6 @@ struct Vga {
     Sequencer sequencer;
     CrtController crtController;
     GraphicsController graphicsController;
-    AttributeController attributeController;
     Dac dac;
     VideoMemory memory;
 

@@ -7,8 +7,7 @@ namespace glasspane::pc {
 void VideoMemory::write(std::uint16_t offset, std::span<const std::uint8_t> bytes,
                         CpuWriteRouting routing) {
     const std::uint8_t mask = routing.mapMask & 0x0Fu;
-    const bool planar = !routing.chain4 && !routing.oddEven;
-    if (planar && offset + bytes.size() <= PlaneBytes) {
+    if (!routing.chain4 && offset + bytes.size() <= PlaneBytes) {
         for (std::uint8_t p = 0; p < PlaneCount; ++p) {
             if ((mask >> p) & 1u) std::copy(bytes.begin(), bytes.end(), planes_[p].begin() + offset);
         }
@@ -21,10 +20,8 @@ void VideoMemory::write(std::uint16_t offset, std::span<const std::uint8_t> byte
             const unsigned p = a & 3u;
             if ((mask >> p) & 1u) planes_[p][a & ~3u] = value;
         } else {
-            const unsigned planes = routing.oddEven ? mask & ((a & 1u) != 0 ? 0x0Au : 0x05u) : mask;
-            const unsigned at = routing.oddEven ? a & ~1u : a;
             for (unsigned p = 0; p < PlaneCount; ++p) {
-                if ((planes >> p) & 1u) planes_[p][at] = value;
+                if ((mask >> p) & 1u) planes_[p][a] = value;
             }
         }
         a = static_cast<std::uint16_t>(a + 1u);

@@ -1,7 +1,6 @@
 // Display memory: four planes of 64 KiB. A CPU write at offset a of the A000h window reaches, by
-// the sequencer's memory mode: with chain-4, plane a & 3 at plane offset a & ~3; with odd/even,
-// the even planes (0, 2) for even a and the odd ones (1, 3) for odd a, at offset a & ~1; otherwise
-// every plane at offset a. In each case only planes enabled in the map mask are written.
+// the sequencer's memory mode: with chain-4, plane a & 3 at plane offset a & ~3; otherwise every
+// plane at offset a. In each case only planes enabled in the map mask are written.
 #pragma once
 
 #include <array>
@@ -16,7 +15,6 @@ inline constexpr std::uint8_t PlaneCount = 4;
 struct CpuWriteRouting {
     std::uint8_t mapMask = 0x0F;
     bool chain4 = false;
-    bool oddEven = false;
 };
 
 class VideoMemory {

@@ -170,6 +170,19 @@ TEST(CrtController, WriteProtectKeepsTheTimingRegisters) {
     EXPECT_EQ(pc.crtControllerRegister(0x01), 0x27);
 }
 
+// Both modes set bit 0 of the miscellaneous output: the CRT controller answers at 3D4h, and
+// its monochrome address 3B4h decodes nothing.
+TEST(CrtController, AnswersAtItsColourAddressOnly) {
+    for (const std::uint8_t mode : {GraphicsMode13h, TextMode03h}) {
+        EmulatedPc pc;
+        pc.setVideoMode(mode);
+        pc.outWord(0x3B4, 0x5513);
+        EXPECT_EQ(pc.crtControllerRegister(0x13), 0x28) << int{mode};
+        pc.outWord(CrtControllerPort, 0x5513);
+        EXPECT_EQ(pc.crtControllerRegister(0x13), 0x55) << int{mode};
+    }
+}
+
 TEST(Palette, SixBitComponentsWidenWithTheirTopBitsRepeated) {
     struct Case {
         std::uint8_t six;

@@ -1,0 +1,233 @@
+#include "desktop_window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "frame_pacer.h"
+#include "host/host_clock.h"
+#include "host/live_run.h"
+#include "host/look.h"
+#include "key_input.h"
+#include "lost_window.h"
+#include "presenter.h"
+#include "screen_fit.h"
+
+namespace glasspane::window {
+
+namespace {
+
+int displayOf(SDL_Window* window) { return std::max(SDL_GetWindowDisplayIndex(window), 0); }
+
+int refreshRateOf(SDL_Window* window) {
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(displayOf(window), &mode) == 0) return mode.refresh_rate;
+    return 0;
+}
+
+class DesktopWindow {
+public:
+    explicit DesktopWindow(Screen screen)
+        : screen_(screen), pacer_(refreshRateOf(screen.window)) {
+        presenter_.emplace(screen_.renderer);
+    }
+    ~DesktopWindow() {
+        presenter_.reset();
+        closeScreen(screen_);
+    }
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    int run(const volatile std::sig_atomic_t& signalled) {
+        Status status = run_.startUp();
+        while (status == Status::Running) {
+            pumpEvents();
+            if (lost_ || takeLossError()) reopen();
+            if (closing_ || signalled != 0) run_.requestClose();
+            status = run_.runPass();
+            if (status == Status::Ended) break;
+            show();
+            pacer_.waitForNextPass();
+        }
+        const std::string_view console = run_.pc().console();
+        std::fwrite(console.data(), 1, console.size(), stdout);
+        std::fflush(stdout);
+        return run_.pc().exitCode().value_or(0);
+    }
+
+private:
+    void pumpEvents() {
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0) {
+            switch (event.type) {
+            case SDL_QUIT:
+                closing_ = true;
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                command(handleKey(run_.pc(), event.key));
+                break;
+            case SDL_WINDOWEVENT:
+                windowEvent(event.window);
+                break;
+            case SDL_SYSWMEVENT:
+                if (isWindowLoss(event)) lost_ = true;
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+                redraw_ = true;
+                break;
+            case SDL_RENDER_DEVICE_RESET:
+                presenter_->invalidate();
+                redraw_ = true;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    void windowEvent(const SDL_WindowEvent& event) {
+        switch (event.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            closing_ = true;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+            redraw_ = true;
+            break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            pacer_.setRefreshRate(refreshRateOf(screen_.window));
+            redraw_ = true;
+            break;
+        default:
+            break;
+        }
+    }
+
+    // The window was destroyed by someone else: the system runs on in a new one. Without one,
+    // nobody could reach Esc, so the system is closed as a user would.
+    void reopen() {
+        lost_ = false;
+        presenter_.reset();
+        closeScreen(screen_);
+        std::string error;
+        if (auto screen = openScreen(error)) {
+            screen_ = *screen;
+            presenter_.emplace(screen_.renderer);
+            pacer_.setRefreshRate(refreshRateOf(screen_.window));
+            redraw_ = true;
+        } else {
+            std::fprintf(stderr, "glasspane: the window was lost and cannot be opened again (%s)\n",
+                         error.c_str());
+            closing_ = true;
+        }
+        takeLossError();
+    }
+
+    void command(WindowCommand command) {
+        switch (command) {
+        case WindowCommand::NextLook:
+            look_ = &host::nextLook(*look_);
+            break;
+        case WindowCommand::ToggleFullScreen:
+            toggleFullScreen();
+            break;
+        case WindowCommand::None:
+            break;
+        }
+    }
+
+    void toggleFullScreen() {
+        SDL_Window* w = screen_.window;
+        if (w == nullptr) return;
+        if ((SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0) {
+            SDL_SetWindowFullscreen(w, 0);
+            SDL_Rect usable{0, 0, 960, 720};
+            SDL_GetDisplayUsableBounds(displayOf(w), &usable);
+            const Size size = windowedSize({usable.w, usable.h});
+            SDL_SetWindowSize(w, size.w, size.h);
+            SDL_SetWindowPosition(w, SDL_WINDOWPOS_CENTERED_DISPLAY(displayOf(w)),
+                                  SDL_WINDOWPOS_CENTERED_DISPLAY(displayOf(w)));
+            SDL_ShowCursor(SDL_ENABLE);
+        } else {
+            // Sized to the desktop first, for sessions without a window manager to obey the
+            // full-screen request.
+            SDL_Rect desktop{0, 0, 0, 0};
+            if (SDL_GetDisplayBounds(displayOf(w), &desktop) == 0) {
+                SDL_SetWindowPosition(w, desktop.x, desktop.y);
+                SDL_SetWindowSize(w, desktop.w, desktop.h);
+            }
+            SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            SDL_ShowCursor(SDL_DISABLE);
+        }
+        redraw_ = true;
+    }
+
+    void show() {
+        if (screen_.window == nullptr || !presenter_) return;
+        // A minimised or hidden window shows nothing; the system runs on regardless.
+        if ((SDL_GetWindowFlags(screen_.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0)
+            return;
+        run_.pc().scanOut(picture_);
+        const bool changed = presenter_->update(picture_, *look_);
+        if (changed || redraw_) {
+            presenter_->present();
+            redraw_ = false;
+        }
+    }
+
+    Screen screen_;
+    std::optional<Presenter> presenter_;
+    FramePacer pacer_;
+    host::LiveRun run_{host::hostLocalTick};
+    pc::Picture picture_;
+    const host::Look* look_ = &host::defaultLook();
+    bool redraw_ = true;
+    bool lost_ = false;
+    bool closing_ = false;  // the window was closed: the system is closed as a user would
+};
+
+
+}  // namespace
+
+std::optional<Screen> openScreen(std::string& error) {
+    // Opened over the whole desktop, so that it covers the screen even where no window manager
+    // makes it full screen (a session started straight into it).
+    SDL_Rect desktop{0, 0, 960, 720};
+    SDL_GetDisplayBounds(0, &desktop);
+    Screen screen;
+    screen.window = SDL_CreateWindow(
+        "glasspane", desktop.x, desktop.y, desktop.w, desktop.h,
+        SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (screen.window == nullptr) {
+        error = SDL_GetError();
+        return std::nullopt;
+    }
+    // No vsync: the loop paces itself, and presents only when the picture changed.
+    screen.renderer = SDL_CreateRenderer(screen.window, -1, SDL_RENDERER_ACCELERATED);
+    if (screen.renderer == nullptr)
+        screen.renderer = SDL_CreateRenderer(screen.window, -1, SDL_RENDERER_SOFTWARE);
+    if (screen.renderer == nullptr) {
+        error = SDL_GetError();
+        SDL_DestroyWindow(screen.window);
+        return std::nullopt;
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+    watchForLoss(screen.window);
+    return screen;
+}
+
+void closeScreen(Screen& screen) {
+    if (screen.renderer != nullptr) SDL_DestroyRenderer(screen.renderer);
+    if (screen.window != nullptr) SDL_DestroyWindow(screen.window);
+    screen = {};
+}
+
+int runDesktop(Screen screen, const volatile std::sig_atomic_t& closeSignalled) {
+    DesktopWindow desktop(screen);
+    return desktop.run(closeSignalled);
+}
+
+}  // namespace glasspane::window

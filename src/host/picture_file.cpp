@@ -1,0 +1,122 @@
+#include "host/picture_file.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+namespace glasspane::host {
+
+namespace {
+
+struct PngLayout {
+    std::uint32_t width;
+    std::uint32_t height;
+    int colorType;
+    const png_color* palette;  // 256 entries for an indexed picture
+    std::uint32_t bytesPerRow;
+    const std::uint8_t* pixels;
+    // Pixel aspect ratio as pixels a unit across and down, so a viewer that honours pHYs
+    // shows the screen at 4:3.
+    std::uint32_t perUnitX;
+    std::uint32_t perUnitY;
+};
+
+struct ErrorText {
+    char* text;
+    std::size_t size;
+};
+
+// libpng's own handlers would print; the caller reports one line of its own instead.
+void onPngError(png_structp png, png_const_charp message) {
+    auto* error = static_cast<ErrorText*>(png_get_error_ptr(png));
+    std::snprintf(error->text, error->size, "libpng: %s", message);
+    png_longjmp(png, 1);
+}
+void onPngWarning(png_structp, png_const_charp) {}
+
+// Kept free of C++ objects with destructors: libpng reports errors through longjmp.
+bool encodePng(std::FILE* file, const PngLayout& layout, char* message, std::size_t messageSize) {
+    ErrorText error{message, messageSize};
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
+    if (!png) {
+        std::snprintf(message, messageSize, "libpng could not start");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        std::snprintf(message, messageSize, "libpng could not start");
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, layout.width, layout.height, 8, layout.colorType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (layout.palette) png_set_PLTE(png, info, layout.palette, 256);
+    png_set_pHYs(png, info, layout.perUnitX, layout.perUnitY, PNG_RESOLUTION_UNKNOWN);
+    if (layout.colorType == PNG_COLOR_TYPE_PALETTE) png_set_filter(png, 0, PNG_FILTER_NONE);
+    png_write_info(png, info);
+    for (std::uint32_t y = 0; y < layout.height; ++y)
+        png_write_row(png, layout.pixels + std::size_t{y} * layout.bytesPerRow);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool writeFile(const std::string& path, const PngLayout& layout, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    char message[128] = "";
+    const bool written = encodePng(file, layout, message, sizeof message);
+    const bool flushed = std::fflush(file) == 0;
+    const int flushError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !flushed || !closed) {
+        std::remove(path.c_str());
+        error = path + ": " + (written ? std::strerror(flushError) : message);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool writePng(const std::string& path, const pc::Picture& picture, std::string& error) {
+    png_color palette[256];
+    for (int i = 0; i < 256; ++i)
+        palette[i] = {picture.palette[i].r, picture.palette[i].g, picture.palette[i].b};
+    // Pixels are 4 / width wide and 3 / height tall on a 4:3 screen.
+    const std::uint32_t across = 3u * picture.width;
+    const std::uint32_t down = 4u * picture.height;
+    return writeFile(path,
+                     {picture.width, picture.height, PNG_COLOR_TYPE_PALETTE, palette, picture.width,
+                      picture.indices.data(), across, down},
+                     error);
+}
+
+bool writePng(const std::string& path, const RgbImage& image, std::string& error) {
+    const std::uint32_t across = 3u * image.width;
+    const std::uint32_t down = 4u * image.height;
+    return writeFile(path,
+                     {image.width, image.height, PNG_COLOR_TYPE_RGB, nullptr, 3u * image.width,
+                      image.rgb.data(), across, down},
+                     error);
+}
+
+std::uint64_t pictureHash(std::span<const std::uint8_t> indices) {
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (const std::uint8_t byte : indices) hash = (hash ^ byte) * 0x100000001B3u;
+    return hash;
+}
+
+}  // namespace glasspane::host
