@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "host/run_options.h"
 #include "platform/arguments.h"
 
 namespace glasspane::record {
@@ -147,8 +148,6 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     double seconds = 60;
     std::string framesText;
     std::string escAtText;
-    std::string pages;
-    std::string look = "lines";
     std::string output;
 
     app.add_option("--start", start,
@@ -171,24 +170,16 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             ->type_name("N");
     secondsOption->excludes(framesOption);
     escOption->excludes(secondsOption)->excludes(framesOption);
-    app.add_option("--pages", pages,
-                   "a 40,000-byte page pictures file in place of the built-in one")
-        ->type_name("FILE");
-    std::vector<std::string> lookNames;
-    for (const host::Look& entry : host::looks()) lookNames.emplace_back(entry.name);
-    app.add_option("--look", look, "lines (default) or blend")->check(CLI::IsMember(lookNames));
+    const host::RunOptionParser shared(app);
     app.add_option("-o,--output", output, "where to write; its form chooses the output "
                                           "(see below)")
         ->required();
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return {std::nullopt, app.exit(e)};
-        throw RecordError(std::string(e.what()) + " (see --help)");
-    }
+    if (const std::optional<int> exitCode = host::parseCommandLine(app, argc, argv))
+        return {std::nullopt, *exitCode};
 
     Options options;
+    const host::RunOptions run = shared.finish();
     if (!start.empty() || app.count("--start") > 0) {
         std::uint32_t hundredths = 0;
         if (parseTimeOfDay(start, hundredths)) options.startHundredths = hundredths;
@@ -198,15 +189,17 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     }
     const std::uint32_t fps = wholeNumber("--fps", fpsText, 1, 1000);
     options.fps = fps;
-    options.look = host::findLook(look);
+    options.look = run.look;
+    options.pagesFile = run.pagesFile;
+    options.texts = run.texts;
     options.output = output;
     options.form = outputFormOf(output, options.video);
     if (options.form == OutputForm::PngFrames) FramePattern{output};
     if ((options.form == OutputForm::RawFile || options.form == OutputForm::RawStdout) &&
         !options.look->indexed)
-        throw RecordError("--look " + look + ": raw frames are always the lines look (use a PNG "
-                          "pattern or a video for " + look + ")");
-    if (app.count("--pages") > 0) options.pagesFile = pages;
+        throw RecordError("--look " + std::string(run.look->name) +
+                          ": raw frames are always the lines look (use a PNG pattern or a video for " +
+                          std::string(run.look->name) + ")");
 
     if (app.count("--esc-at") > 0) {
         options.escAt = wholeNumber("--esc-at", escAtText, 1, MostFrames);

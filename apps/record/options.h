@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/look.h"
 
@@ -29,6 +30,7 @@ struct Options {
     std::uint64_t frames = 0;                      // frames to write
     std::optional<std::uint64_t> escAt;            // Esc before this pass; frames == *escAt then
     std::optional<std::string> pagesFile;
+    std::vector<std::string> texts;                // your own words, in place of the pages
     std::string output;
     OutputForm form = OutputForm::RawFile;
     VideoKind video = VideoKind::Mp4;
