@@ -251,6 +251,31 @@ TEST_F(RecordTest, PagesFileTakesThePlaceOfTheBuiltInPictures) {
     EXPECT_NE(raw.substr(0, FrameBytes), std::string(builtInFrames[0].indices.begin(), builtInFrames[0].indices.end()));
 }
 
+// Your own words: --text gives exactly the frames of --pages with the file glasspane-pages
+// makes from the same texts.
+TEST_F(RecordTest, TextsGiveTheFramesOfTheirPagesFile) {
+    const std::vector<std::string> texts{"--text", "hello/world", "--text", "été"};
+    std::vector<std::string> pagesArgs = texts;
+    pagesArgs.insert(pagesArgs.end(), {"-o", file("own.bin")});
+    const Outcome pages = runProgram(GLASSPANE_PAGES_EXECUTABLE, pagesArgs, folder_);
+    ASSERT_EQ(pages.exitCode, 0) << pages.err;
+
+    std::vector<std::string> fromText{"--start", "10:00:00.00", "--frames", "3", "-o", file("text.raw")};
+    fromText.insert(fromText.end(), texts.begin(), texts.end());
+    const Outcome byText = record(fromText, folder_);
+    ASSERT_EQ(byText.exitCode, 0) << byText.err;
+    const Outcome byFile = record({"--start", "10:00:00.00", "--frames", "3", "--pages", file("own.bin"),
+                                   "-o", file("file.raw")},
+                                  folder_);
+    ASSERT_EQ(byFile.exitCode, 0) << byFile.err;
+    const std::string raw = readFile(file("text.raw"));
+    EXPECT_EQ(raw, readFile(file("file.raw")));
+    const std::string pictures = readFile(file("own.bin"));
+    expectRawFrames(raw, referencePictures(hundredths("10:00:00.00"), 70, 3,
+                                           PagePictures(reinterpret_cast<const std::uint8_t*>(pictures.data()),
+                                                        pictures.size())));
+}
+
 // ---- Esc ----------------------------------------------------------------------------------
 
 // The pass at which the first page switch happens, where the system shows its black frame.
@@ -577,6 +602,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PagesShort", {"--pages", "@/short.bin", "-o", Raw}, "39999 bytes", "out.raw"},
         ErrorCase{"PagesLastRow", {"--pages", "@/last-row.bin", "-o", Raw}, "picture 3 of 5 has lettering in its last row", "out.raw"},
         ErrorCase{"PagesLastColumn", {"--pages", "@/last-column.bin", "-o", Raw}, "picture 5 of 5 has lettering in its last column", "out.raw"},
+        ErrorCase{"TextTooLong", {"--text", "a line far too long for the glass", "-o", Raw},
+                  "--text: page 1 (\"a line far too long for the glass\") does not fit", "out.raw"},
+        ErrorCase{"TextNotInTheFont", {"--text", "ok", "--text", "\xe6\xbc\xa2", "-o", Raw},
+                  "page 2: the font has no letter for", "out.raw"},
+        ErrorCase{"SixTexts", {"--text", "1", "--text", "2", "--text", "3", "--text", "4", "--text", "5",
+                               "--text", "6", "-o", Raw}, "6 texts", "out.raw"},
+        ErrorCase{"TextAndPages", {"--text", "a", "--pages", "@/short.bin", "-o", Raw}, "excludes", "out.raw"},
         ErrorCase{"DiskFull", {"--start", "12:00:00.00", "--frames", "20", "-o", "@/full.raw"}, "No space left on device", "full.raw"},
         ErrorCase{"FfmpegMissing", {"--start", "12:00:00.00", "--frames", "5", "-o", "@/out.mp4"}, "ffmpeg not found", "out.mp4"},
         ErrorCase{"FfmpegFails", {"--start", "12:00:00.00", "--frames", "5", "-o", "@/out.mp4"}, "Encoder libx264 broke down", "out.mp4"}),
