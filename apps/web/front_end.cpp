@@ -117,6 +117,9 @@ void Canvas::draw(const pc::Picture& picture) {
             }
         }
     }
+    // The picture changes at most once a clock tick; the page's scaling is the costly part.
+    if (rgba_ == shown_) return;
+    shown_ = rgba_;
     putPicture(rgba_.data(), static_cast<int>(width), static_cast<int>(lines * repeat));
 }
 

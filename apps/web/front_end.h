@@ -30,6 +30,7 @@ private:
     const host::Look* look_ = &host::defaultLook();
     host::RgbImage image_;
     std::vector<std::uint8_t> rgba_;
+    std::vector<std::uint8_t> shown_;  // what the canvas holds: an unchanged picture is not put again
 };
 
 // The 80 × 25 text screen that DOS leaves after printing `console` on a cleared screen: 25 rows
