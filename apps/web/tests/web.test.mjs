@@ -438,6 +438,9 @@ describe('your own words', () => {
       says: 'page 1 ("one line far too long for the glass") does not fit on the glass with ' +
         'letters of 24 pixels or more'},
     {name: 'text_refused_not_utf8', query: 'text=ok&text=%FF', says: 'page 2: the text is not UTF-8'},
+    // U+0378 is not a character yet: no font has it.
+    {name: 'text_refused_no_letter', query: 'text=ok&text=a%CD%B8b',
+      says: "page 2: no font of this browser has a letter for '\u0378' (U+0378)"},
     {name: 'text_refused_six', query: 'text=1&text=2&text=3&text=4&text=5&text=6',
       says: '6 texts; the glass shows at most 5 pages'},
   ];
