@@ -390,8 +390,8 @@ TEST_P(CommandLine, IsReadBeforeAnyWindowOpens) {
     Glasspane program(":9173", c.name, c.args);
     const auto status = program.waitForExit(60s);
     ASSERT_TRUE(status.has_value()) << "still running";
-    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-    EXPECT_EQ(WEXITSTATUS(*status), c.exitCode) << program.err();
+    ASSERT_EQ(status->signal, 0) << "ended by signal " << status->signal;
+    EXPECT_EQ(status->code, c.exitCode) << program.err();
     const std::string said = c.exitCode == 0 ? program.out() : program.err();
     for (const std::string& words : c.says) EXPECT_NE(said.find(words), std::string::npos) << said;
     if (c.exitCode != 0) {
