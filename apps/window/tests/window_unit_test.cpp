@@ -10,6 +10,7 @@
 #include "key_input.h"
 #include "platform/pc/emulated_pc.h"
 #include "screen_fit.h"
+#include "screensaver.h"
 
 namespace glasspane::window {
 namespace {
@@ -123,6 +124,30 @@ TEST(ScreenFit, WindowOpensAtFourByThreeThatFits) {
     EXPECT_EQ(windowedSize({960, 720}), (Size{960, 720}));
     EXPECT_EQ(windowedSize({1024, 700}), (Size{933, 700}));
     EXPECT_EQ(windowedSize({800, 600}), (Size{800, 600}));
+}
+
+// The window ids a screensaver hands over, as --window-id and XSCREENSAVER_WINDOW give them.
+TEST(Screensaver, ReadsWindowIdsInDecimalAndHexadecimal) {
+    const struct {
+        const char* text;
+        std::optional<unsigned long> id;
+    } cases[] = {
+        {"4194313", 4194313UL},   {"0x400009", 0x400009UL}, {"0X40000A", 0x40000AUL},
+        {"0xffffffff", 0xffffffffUL},
+        {"", std::nullopt},       {"0x", std::nullopt},     {"0", std::nullopt},
+        {"0x0", std::nullopt},    {"-5", std::nullopt},     {"+5", std::nullopt},
+        {" 5", std::nullopt},     {"12a", std::nullopt},    {"0x12g", std::nullopt},
+        {"4294967296", std::nullopt}, {"0x100000000", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseWindowId(c.text), c.id) << '"' << c.text << '"';
+
+    std::string error;
+    EXPECT_EQ(screensaverWindow(nullptr, error), 0UL);  // unset: the root window
+    EXPECT_EQ(screensaverWindow("", error), 0UL);
+    EXPECT_EQ(screensaverWindow("0x2a", error), 0x2aUL);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(screensaverWindow("pane", error), std::nullopt);
+    EXPECT_EQ(error, "XSCREENSAVER_WINDOW is no window id: pane");
 }
 
 }  // namespace
