@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "desktop_window.h"
+#include "host/run_options.h"
 #include "screensaver.h"
+#include "window_options.h"
 
 namespace {
 
@@ -38,41 +40,43 @@ int noDisplay(const std::string& detail) {
 
 bool isHeadlessDriver(std::string_view driver) { return driver == "offscreen" || driver == "dummy"; }
 
-constexpr int UsageExitCode = 2;
-
-// --root (the window in XSCREENSAVER_WINDOW, else the root window) and --window-id ID: where
-// the screensaver has glasspane draw. Other arguments are left alone.
-struct ScreensaverRequest {
-    bool wanted = false;
-    std::optional<unsigned long> window;  // from --window-id
-};
-
-std::optional<ScreensaverRequest> screensaverRequest(int argc, char** argv) {
-    ScreensaverRequest request;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--root") {
-            request.wanted = true;
-        } else if (arg == "--window-id" || arg.starts_with("--window-id=")) {
-            const std::string_view value =
-                arg == "--window-id" ? (i + 1 < argc ? argv[++i] : "") : arg.substr(12);
-            request.window = parseWindowId(value);
-            if (!request.window) {
-                std::fprintf(stderr, "glasspane: --window-id needs an X window id, not \"%.*s\"\n",
-                             static_cast<int>(value.size()), value.data());
-                return std::nullopt;
-            }
-            request.wanted = true;
-        }
+// As the screensaver's hack, in the window it names (SDL is running).
+int runScreensaver(const WindowOptions& options, const DesktopRun& desktop, std::string& error) {
+    ForeignRun how{0, desktop.look, desktop.pages};
+    if (options.windowId) {
+        how.window = *options.windowId;
+    } else if (const auto window = screensaverWindow(std::getenv("XSCREENSAVER_WINDOW"), error)) {
+        how.window = *window;
+    } else {
+        SDL_Quit();
+        std::fprintf(stderr, "glasspane: %s\n", error.c_str());
+        return glasspane::host::UsageExitCode;
     }
-    return request;
+    const std::optional<int> code = runInForeignWindow(how, closeRequested, error);
+    SDL_Quit();
+    if (!code) {
+        std::fprintf(stderr, "glasspane: cannot draw into the window (%s)\n", error.c_str());
+        return NoRendererExitCode;
+    }
+    return *code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto screensaver = screensaverRequest(argc, argv);
-    if (!screensaver) return UsageExitCode;
+    // The command line is read, and any text set, before a window opens.
+    ParsedWindowCommandLine parsed;
+    try {
+        parsed = parseWindowCommandLine(argc, argv);
+    } catch (const glasspane::host::OptionError& error) {
+        std::fprintf(stderr, "glasspane: %s\n", error.what());
+        return glasspane::host::UsageExitCode;
+    }
+    if (!parsed.options) return parsed.exitCode;
+    const WindowOptions& options = *parsed.options;
+    DesktopRun how{options.windowed, options.look, std::nullopt};
+    if (options.pages) how.pages = glasspane::PagePictures(*options.pages);
+
     // The window takes SIGINT and SIGTERM itself, to leave through the system's own exit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -84,7 +88,7 @@ int main(int argc, char** argv) {
     if ((runtimeDir == nullptr || *runtimeDir == '\0') && (wayland == nullptr || *wayland != '/'))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
     // The screensaver's window is an X window.
-    if (screensaver->wanted) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (options.root) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return noDisplay(SDL_GetError());
     // With no display named, SDL may fall back to a driver that shows nothing.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -93,32 +97,14 @@ int main(int argc, char** argv) {
         return noDisplay(std::string("video driver: ") + (driver != nullptr ? driver : "none"));
     }
     std::string error;
-    if (screensaver->wanted) {
-        ForeignRun how;
-        if (screensaver->window) {
-            how.window = *screensaver->window;
-        } else if (const auto window = screensaverWindow(std::getenv("XSCREENSAVER_WINDOW"), error)) {
-            how.window = *window;
-        } else {
-            SDL_Quit();
-            std::fprintf(stderr, "glasspane: %s\n", error.c_str());
-            return UsageExitCode;
-        }
-        const std::optional<int> code = runInForeignWindow(how, closeRequested, error);
-        SDL_Quit();
-        if (!code) {
-            std::fprintf(stderr, "glasspane: cannot draw into the window (%s)\n", error.c_str());
-            return NoRendererExitCode;
-        }
-        return *code;
-    }
-    std::optional<Screen> screen = openScreen(error);
+    if (options.root) return runScreensaver(options, how, error);
+    std::optional<Screen> screen = openScreen(error, options.windowed);
     if (!screen) {
         SDL_Quit();
         std::fprintf(stderr, "glasspane: cannot open a window (%s)\n", error.c_str());
         return NoRendererExitCode;
     }
-    const int code = runDesktop(*screen, closeRequested);
+    const int code = runDesktop(*screen, how, closeRequested);
     SDL_Quit();
     return code;
 }

@@ -107,6 +107,8 @@ case_in_isolation() {
     glasspane-record --start 12:00:00.00 --pages own.bin --frames 1 -o own.raw
     cmp -s <(head -c 128000 two.raw) own.raw && fail "the own pages did not change the picture"
   fi
+  glasspane --version
+  glasspane --help | grep -q -- '--root' || fail "glasspane --help names no --root"
   # With no display the window says so in one line and ends with its code for it.
   local code=0
   glasspane 2>window.err || code=$?

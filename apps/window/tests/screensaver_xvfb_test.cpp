@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, ScreensaverRefusal,
     testing::Values(
         RefusalCase{"not_an_id", {"--window-id", "pane"}, nullptr, 2, "glasspane: --window-id needs"},
-        RefusalCase{"no_id", {"--window-id"}, nullptr, 2, "glasspane: --window-id needs"},
+        RefusalCase{"no_id", {"--window-id"}, nullptr, 2, "glasspane: --window-id"},
         RefusalCase{"bad_variable", {"--root"}, "0xnothing", 2, "glasspane: XSCREENSAVER_WINDOW is no window id"},
         RefusalCase{"no_such_window", {"--window-id", "0x1fffff0"}, nullptr, 3,
                     "glasspane: cannot draw into the window (there is no window 0x1fffff0"}),
