@@ -3,6 +3,10 @@
 #include <emscripten/em_js.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
+#include <array>
+
+#include "data/pages.h"
 #include "host/host_clock.h"
 #include "host/scan_codes.h"
 
@@ -31,6 +35,14 @@ EM_JS(void, putPicture, (const std::uint8_t* rgba, int width, int height), {
     }
     Module.screenImage.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
     Module.screenContext.putImageData(Module.screenImage, 0, 0);
+    if (window.glasspanePresent) window.glasspanePresent();  // the shown, scaled canvas
+});
+
+EM_JS(int, takePagePictures, (std::uint8_t* into, int size), {
+    const pictures = window.glasspanePictures;
+    if (!pictures || pictures.length !== size) return 0;
+    HEAPU8.set(pictures, into);
+    return 1;
 });
 
 EM_JS(void, putTextScreen, (const char* text), {
@@ -90,7 +102,11 @@ void Canvas::draw(const pc::EmulatedPc& machine) {
     if (look_->indexed) {
         machine.scanOut(pixels_);
         if (pixels_.textMode || pixels_.width == 0 || pixels_.height == 0) return;
-        putPicture(reinterpret_cast<const std::uint8_t*>(pixels_.pixels.data()), pixels_.width, pixels_.height);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels_.pixels.data());
+        const std::size_t size = pixels_.pixels.size() * 4u;
+        if (shown_.size() == size && std::equal(bytes, bytes + size, shown_.begin())) return;
+        shown_.assign(bytes, bytes + size);
+        putPicture(bytes, pixels_.width, pixels_.height);
         return;
     }
     machine.scanOut(picture_);
@@ -117,6 +133,9 @@ void Canvas::draw(const pc::Picture& picture) {
             }
         }
     }
+    // The picture changes at most once a clock tick; the page's scaling is the costly part.
+    if (rgba_ == shown_) return;
+    shown_ = rgba_;
     putPicture(rgba_.data(), static_cast<int>(width), static_cast<int>(lines * repeat));
 }
 
@@ -173,7 +192,13 @@ void showTextScreen(std::string_view console) {
 void listen(Keys& keys) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &keys, EM_TRUE, onKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &keys, EM_TRUE, onKey);
-    emscripten_set_dblclick_callback("#screen", nullptr, EM_TRUE, onDoubleClick);
+    emscripten_set_dblclick_callback("#view", nullptr, EM_TRUE, onDoubleClick);
+}
+
+PagePictures pagePictures() {
+    static std::array<std::uint8_t, std::size_t{PagePictureBytes} * PageCount> own{};
+    static const bool taken = takePagePictures(own.data(), static_cast<int>(own.size())) != 0;
+    return taken ? PagePictures(own) : builtInPages();
 }
 
 void countFrame(std::uint64_t frames) {

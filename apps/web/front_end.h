@@ -11,6 +11,7 @@
 #include "host/look.h"
 #include "platform/pc/emulated_pc.h"
 #include "platform/pc/picture.h"
+#include "shapes/buffers.h"
 
 namespace glasspane::web {
 
@@ -33,6 +34,7 @@ private:
     const host::Look* look_ = &host::defaultLook();
     host::RgbImage image_;
     std::vector<std::uint8_t> rgba_;
+    std::vector<std::uint8_t> shown_;  // what the canvas holds: an unchanged picture is not put again
     pc::Picture picture_;
     pc::RgbaPicture pixels_;
 };
@@ -53,6 +55,10 @@ struct Keys {
     void (*redraw)() = nullptr;
 };
 void listen(Keys& keys);
+
+// The page pictures the page set from its ?text= (window.glasspanePictures, taken once), or the
+// built-in ones.
+PagePictures pagePictures();
 
 // Counts a drawn frame on the page (body's data-frames), for whoever watches it.
 void countFrame(std::uint64_t frames);
