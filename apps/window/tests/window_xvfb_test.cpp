@@ -4,18 +4,13 @@
 // the system as Esc does. Screenshots go to the test output folder.
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -23,12 +18,11 @@
 #include <vector>
 
 #include "frame/system.h"
-#include "host/child_process.h"
+#include "xvfb_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
+using namespace glasspane::xvfb;
 
 const std::filesystem::path OutputDir = std::filesystem::path(GLASSPANE_TEST_OUTPUT_DIR) / "window";
 
@@ -38,131 +32,28 @@ std::string creditsOnStdout() {
     return text;
 }
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-using glasspane::host::ChildOptions;
-using glasspane::host::ChildProcess;
-using glasspane::host::ChildStream;
-using glasspane::host::ExitStatus;
-
-// DISPLAY as given (empty: unset).
-std::pair<std::string, std::optional<std::string>> displayVariable(const std::string& display) {
-    return {"DISPLAY", display.empty() ? std::nullopt : std::optional<std::string>(display)};
-}
-
 // Runs a command to its end with the given DISPLAY (empty: unset); the exit status.
 int runCommand(const std::vector<std::string>& argv, const std::string& display) {
-    ChildOptions options;
-    options.arguments = argv;
-    options.output = ChildStream::writeTo("/dev/null");
-    options.environment = {displayVariable(display)};
-    const auto status = glasspane::host::runToEnd(options);
-    return status ? status->shellCode() : 127;
+    return glasspane::xvfb::runCommand(argv, {displayVariable(display)});
 }
 
-// A virtual X screen on a free display number that the server picks itself.
-class Xvfb {
-public:
-    Xvfb(int width, int height) {
-        ChildOptions options;
-        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        // It writes the number it took to its standard output.
-        options.arguments = {"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
-        options.output = ChildStream::pipe();
-        options.error = ChildStream::writeTo("/dev/null");
-        server_ = std::make_unique<ChildProcess>(options);
-        if (!server_->started()) return;
-        std::string number;
-        pollfd p{server_->output(), POLLIN, 0};
-        const auto deadline = Clock::now() + 60s;
-        while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
-            if (poll(&p, 1, 1000) <= 0) continue;
-            char buffer[32];
-            const ssize_t n = read(server_->output(), buffer, sizeof buffer);
-            if (n <= 0) break;
-            number.append(buffer, static_cast<std::size_t>(n));
-        }
-        if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
-    }
-    ~Xvfb() {
-        if (server_ && server_->signal(SIGTERM)) server_->wait();
-    }
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
-    const std::string& display() const { return display_; }
-    ChildProcess& server() { return *server_; }
-
-private:
-    std::unique_ptr<ChildProcess> server_;
-    std::string display_;
-};
-
-struct Screenshot {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-    const std::uint8_t* at(int x, int y) const {
-        return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-    }
-};
-
-// The whole screen through ImageMagick, as a binary PPM; also kept as PNG when `keep` is named.
 std::optional<Screenshot> screenshot(const std::string& display, const std::string& keep = {}) {
-    std::filesystem::create_directories(OutputDir);
-    const auto ppm = OutputDir / ("shot" + display.substr(1) + ".ppm");
-    if (runCommand({"import", "-window", "root", "-depth", "8", ppm.string()}, display) != 0)
-        return std::nullopt;
-    if (!keep.empty()) runCommand({"convert", ppm.string(), (OutputDir / keep).string()}, display);
-    std::ifstream in(ppm, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    Screenshot s;
-    in >> magic >> s.width >> s.height >> maxValue;
-    in.get();
-    if (magic != "P6" || maxValue != 255 || s.width <= 0 || s.height <= 0) return std::nullopt;
-    s.rgb.resize(static_cast<std::size_t>(s.width) * s.height * 3);
-    in.read(reinterpret_cast<char*>(s.rgb.data()), static_cast<std::streamsize>(s.rgb.size()));
-    if (!in) return std::nullopt;
-    return s;
+    return glasspane::xvfb::screenshot(display, OutputDir, keep);
 }
 
 // The executable under test, its standard output and error kept in files.
-class Glasspane {
+class Glasspane : public Program {
 public:
     Glasspane(const std::string& display, const std::string& name,
-              const std::vector<std::string>& args = {}) {
-        std::filesystem::create_directories(OutputDir);
-        out_ = OutputDir / (name + ".stdout");
-        err_ = OutputDir / (name + ".stderr");
-        started_ = Clock::now();
-        ChildOptions options;
-        options.arguments = {GLASSPANE_WINDOW_EXE};
-        options.arguments.insert(options.arguments.end(), args.begin(), args.end());
-        options.output = ChildStream::writeTo(out_.string());
-        options.error = ChildStream::writeTo(err_.string());
-        options.environment = {displayVariable(display)};
-        process_ = std::make_unique<ChildProcess>(options);
-    }
-
-    pid_t pid() const { return process_->pid(); }
-    Clock::duration age() const { return Clock::now() - started_; }
-    bool running() { return !process_->poll(); }
-
-    // How it ended, once it has within the timeout.
-    std::optional<ExitStatus> waitForExit(Clock::duration timeout) {
-        return process_->wait(std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
-    }
-    std::string out() const { return readFile(out_); }
-    std::string err() const { return readFile(err_); }
+              const std::vector<std::string>& args = {})
+        : Program(withExe(args), {displayVariable(display)}, OutputDir, name) {}
 
 private:
-    std::unique_ptr<ChildProcess> process_;  // killed and waited for if still running
-    Clock::time_point started_;
-    std::filesystem::path out_;
-    std::filesystem::path err_;
+    static std::vector<std::string> withExe(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{GLASSPANE_WINDOW_EXE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
 };
 
 // 8-bit value of a 6-bit DAC value 4 × level, as the scan-out widens it.
@@ -231,11 +122,7 @@ ModeScreen readModeScreen(const Screenshot& s) {
 template <class Done>
 std::optional<Screenshot> screenshotUntil(const std::string& display, Clock::time_point deadline,
                                           Done done) {
-    while (Clock::now() < deadline) {
-        if (auto s = screenshot(display); s && done(*s)) return s;
-        std::this_thread::sleep_for(200ms);
-    }
-    return std::nullopt;
+    return glasspane::xvfb::screenshotUntil(display, OutputDir, deadline, done);
 }
 
 bool anyLit(const Screenshot& s) {
