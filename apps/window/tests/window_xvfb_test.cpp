@@ -17,6 +17,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -290,6 +291,25 @@ TEST(WindowOnScreen, GreyFirstColourAfterTheSplitAndEscEnds) {
     ASSERT_TRUE(program.running()) << program.err();
     pressEscape(x.display());
     expectEscExit(program);
+}
+
+// A quick tap: press and release sent back to back, at any moment of a pass. The keyboard
+// controller delivers both, one a poll, so the press is always seen.
+TEST(WindowOnScreen, AQuickTapOfEscEndsEveryTime) {
+    Xvfb x(640, 480);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    std::mt19937 random(20260218);
+    std::uniform_int_distribution<int> moment(0, 40);
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE("tap " + std::to_string(run));
+        Glasspane program(x.display(), "tap");
+        ASSERT_TRUE(screenshotUntil(x.display(), Clock::now() + 60s, anyLit)) << program.err();
+        runCommand({"xdotool", "search", "--sync", "--name", "^glasspane$", "windowfocus"}, x.display());
+        std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
+        runCommand({"xdotool", "key", "Escape"}, x.display());
+        expectEscExit(program);
+        if (testing::Test::HasFailure()) break;
+    }
 }
 
 // 1280 × 1024: the 4:3 picture is 1280 × 960 between bars of 32 lines. Columns scale by exactly
