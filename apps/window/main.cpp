@@ -15,9 +15,6 @@ namespace {
 
 using namespace glasspane::window;
 
-constexpr int NoDisplayExitCode = 2;
-constexpr int NoRendererExitCode = 3;
-
 volatile std::sig_atomic_t closeRequested = 0;
 
 extern "C" void requestClose(int) { closeRequested = 1; }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -133,14 +135,16 @@ std::optional<Screenshot> screenshot(const std::string& display, const std::stri
 // The executable under test, its standard output and error kept in files.
 class Glasspane {
 public:
-    explicit Glasspane(const std::string& display, const std::string& name) {
+    // `output`, when given, is its standard output in place of the file.
+    explicit Glasspane(const std::string& display, const std::string& name,
+                       const std::optional<ChildStream>& output = std::nullopt) {
         std::filesystem::create_directories(OutputDir);
         out_ = OutputDir / (name + ".stdout");
         err_ = OutputDir / (name + ".stderr");
         started_ = Clock::now();
         ChildOptions options;
         options.arguments = {GLASSPANE_WINDOW_EXE};
-        options.output = ChildStream::writeTo(out_.string());
+        options.output = output ? *output : ChildStream::writeTo(out_.string());
         options.error = ChildStream::writeTo(err_.string());
         options.environment = {displayVariable(display)};
         process_ = std::make_unique<ChildProcess>(options);
@@ -394,6 +398,94 @@ INSTANTIATE_TEST_SUITE_P(Ways, WindowEnding,
                                          EndingCase{"sigint", EndingCase::Signal, SIGINT},
                                          EndingCase{"destroyed", EndingCase::DestroyWindow, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another program makes the window far larger than any screen: it is brought back to the
+// desktop's size, the picture goes on, and nothing crashes.
+TEST(WindowOnScreen, AWindowMadeHugeComesBackToTheDesktopsSize) {
+    Xvfb x(640, 480);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    Glasspane program(x.display(), "huge");
+    ASSERT_TRUE(screenshotUntil(x.display(), Clock::now() + 60s, anyLit)) << program.err();
+    runCommand({"xdotool", "search", "--sync", "--name", "^glasspane$", "windowsize", "%@", "32767", "32767"},
+               x.display());
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(program.running()) << program.err();
+    const auto shot = screenshotUntil(x.display(), Clock::now() + 30s, anyLit);
+    ASSERT_TRUE(shot.has_value()) << "no picture after the resize\n" << program.err();
+    ASSERT_TRUE(program.running()) << program.err();
+    pressEscape(x.display());
+    expectEscExit(program);
+}
+
+struct LostDisplayCase {
+    const char* name;
+    enum { ServerEnds, ClientKilled } how;
+};
+
+void PrintTo(const LostDisplayCase& c, std::ostream* os) { *os << c.name; }
+
+class LostDisplay : public testing::TestWithParam<LostDisplayCase> {};
+
+// The display goes away under the running system: it ends as every other way out does, with
+// the credits text, in its own one line and with the no-display exit code.
+TEST_P(LostDisplay, EndsWithTheCreditsAndTheNoDisplayCode) {
+    const LostDisplayCase& c = GetParam();
+    Xvfb x(640, 480);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    Glasspane program(x.display(), c.name);
+    ASSERT_TRUE(screenshotUntil(x.display(), Clock::now() + 60s, anyLit)) << program.err();
+    if (c.how == LostDisplayCase::ServerEnds) {
+        x.server().signal(SIGKILL);
+        x.server().wait();
+    } else {
+        runCommand({"xdotool", "search", "--sync", "--name", "^glasspane$", "windowkill"}, x.display());
+    }
+    const auto status = program.waitForExit(60s);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    ASSERT_EQ(status->signal, 0) << "ended by signal " << status->signal << "\n" << program.err();
+    EXPECT_EQ(status->code, 2) << program.err();
+    EXPECT_EQ(program.out(), creditsOnStdout());
+    const std::string err = program.err();
+    EXPECT_EQ(err, "glasspane: the display was lost (its connection closed)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LostDisplay,
+                         testing::Values(LostDisplayCase{"server_ends", LostDisplayCase::ServerEnds},
+                                         LostDisplayCase{"client_killed", LostDisplayCase::ClientKilled}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// On a terminal the credits are followed by one line break, so that the shell's prompt starts a
+// line of its own; to a file (every other test here) the bytes are the system's.
+TEST(WindowOnScreen, OnATerminalTheCreditsEndTheirLine) {
+    int terminal = -1;
+    int side = -1;
+    ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+    termios raw{};
+    tcgetattr(side, &raw);
+    cfmakeraw(&raw);  // the bytes as written, no line discipline between
+    tcsetattr(side, TCSANOW, &raw);
+    Xvfb x(640, 480);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    {
+        Glasspane program(x.display(), "terminal", ChildStream::descriptor(side));
+        close(side);
+        ASSERT_TRUE(screenshotUntil(x.display(), Clock::now() + 60s, anyLit)) << program.err();
+        pressEscape(x.display());
+        const auto status = program.waitForExit(60s);
+        ASSERT_TRUE(status.has_value()) << "still running";
+        EXPECT_TRUE(status->success()) << program.err();
+    }
+    std::string shown;
+    pollfd p{terminal, POLLIN, 0};
+    while (poll(&p, 1, 500) > 0) {
+        char buffer[256];
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;
+        shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(terminal);
+    EXPECT_EQ(shown, creditsOnStdout() + "\n");
+}
 
 struct NoDisplayCase {
     const char* name;
