@@ -11,6 +11,10 @@
 
 #include "desktop_window.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 using namespace glasspane::window;
@@ -34,6 +38,15 @@ int noDisplay(const std::string& detail) {
 
 bool isHeadlessDriver(std::string_view driver) { return driver == "offscreen" || driver == "dummy"; }
 
+// Under the sanitizers, leaks are looked for before SDL closes down: the graphics drivers it
+// unloads take with them the pointers to what they still hold, which would look lost.
+void quitSdl() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+    SDL_Quit();
+}
+
 }  // namespace
 
 int main(int, char**) {
@@ -51,17 +64,17 @@ int main(int, char**) {
     // With no display named, SDL may fall back to a driver that shows nothing.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || isHeadlessDriver(driver)) {
-        SDL_Quit();
+        quitSdl();
         return noDisplay(std::string("video driver: ") + (driver != nullptr ? driver : "none"));
     }
     std::string error;
     std::optional<Screen> screen = openScreen(error);
     if (!screen) {
-        SDL_Quit();
+        quitSdl();
         std::fprintf(stderr, "glasspane: cannot open a window (%s)\n", error.c_str());
         return NoRendererExitCode;
     }
     const int code = runDesktop(*screen, closeRequested);
-    SDL_Quit();
+    quitSdl();
     return code;
 }

@@ -506,7 +506,7 @@ TEST_P(NoDisplay, SaysSoOnOneLineAndFails) {
     const auto status = program.waitForExit(60s);
     ASSERT_TRUE(status.has_value()) << "still running";
     ASSERT_EQ(status->signal, 0) << "ended by signal " << status->signal;
-    EXPECT_NE(status->code, 0);
+    EXPECT_EQ(status->code, 2);
     const std::string err = program.err();
     EXPECT_NE(err.find("no display"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
