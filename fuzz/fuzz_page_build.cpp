@@ -8,8 +8,8 @@
 #include <cstring>
 #include <span>
 
-#include "options.h"
-#include "page_file.h"
+#include "host/page_file.h"
+#include "host/run_options.h"
 #include "relief/page_relief.h"
 
 namespace {
@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     try {
-        glasspane::record::checkPagePictures(file, "fuzz.bin");
-    } catch (const glasspane::record::RecordError&) {
+        glasspane::host::checkPagePictures(file, "fuzz.bin");
+    } catch (const glasspane::host::OptionError&) {
         return 0;
     }
     glasspane::NoiseGenerator noise;

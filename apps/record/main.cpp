@@ -6,6 +6,7 @@
 #include <new>
 #include <unistd.h>
 
+#include "host/run_options.h"
 #include "options.h"
 #include "recorder.h"
 
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
     } catch (const RecordError& error) {
         std::fprintf(stderr, "glasspane-record: %s\n", error.what());
         return UsageExitCode;
+    } catch (const glasspane::host::OptionError& error) {
+        std::fprintf(stderr, "glasspane-record: %s\n", error.what());
+        return glasspane::host::UsageExitCode;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "glasspane-record: out of memory\n");
         return MemoryExitCode;

@@ -1,7 +1,8 @@
 // glasspane-snapshot: what the emulated PC shows, for the front-ends' test stages to hold their
 // own pictures and texts against. It shares nothing with their drawing code.
-//   glasspane-snapshot HH:MM:SS.cc FPS PASS -o FILE
-//     the picture after pass PASS (counting from 0) of the simulated clock, as a snapshot file:
+//   glasspane-snapshot HH:MM:SS.cc FPS PASS [--pages PAGES] -o FILE
+//     the picture after pass PASS (counting from 0) of the simulated clock (with the 40,000-byte
+//     page pictures file PAGES in place of the built-in pages), as a snapshot file:
 //       "glasspane snapshot\n", "WIDTH HEIGHT\n", the palette (256 × R, G, B, the DAC's 6-bit
 //       colours widened as (v << 2) | (v >> 4)), then WIDTH × HEIGHT indices, top line first;
 //   glasspane-snapshot --console esc|memory -o FILE
@@ -9,8 +10,12 @@
 // Exit codes: 0 written, 1 the run or the write failed, 2 bad arguments.
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/simulated_run.h"
 #include "platform/arguments.h"
@@ -25,7 +30,7 @@ constexpr int Failed = 1;
 constexpr int BadArguments = 2;
 
 int usage() {
-    std::fprintf(stderr, "usage: glasspane-snapshot HH:MM:SS.cc FPS PASS -o FILE"
+    std::fprintf(stderr, "usage: glasspane-snapshot HH:MM:SS.cc FPS PASS [--pages PAGES] -o FILE"
                          " | --console esc|memory -o FILE\n");
     return BadArguments;
 }
@@ -40,8 +45,9 @@ int writeFile(const char* path, std::string_view bytes) {
     return Written;
 }
 
-int picture(std::uint32_t start, std::uint32_t fps, std::uint32_t pass, const char* path) {
-    SimulatedRun run{start, fps};
+int picture(std::uint32_t start, std::uint32_t fps, std::uint32_t pass,
+            std::optional<glasspane::PagePictures> pages, const char* path) {
+    SimulatedRun run = pages ? SimulatedRun{start, fps, *pages} : SimulatedRun{start, fps};
     if (run.startUp() != Status::Running) {
         std::fprintf(stderr, "glasspane-snapshot: the system ended at start-up\n");
         return Failed;
@@ -94,7 +100,17 @@ int console(std::string_view ending, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5 && argc != 6) {
+    std::vector<std::uint8_t> pageFile;
+    if (argc == 8) {
+        if (std::string_view{argv[4]} != "--pages") return usage();
+        std::ifstream in(argv[5], std::ios::binary);
+        pageFile.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (pageFile.size() != std::size_t{glasspane::PagePictureBytes} * glasspane::PageCount) {
+            std::fprintf(stderr, "glasspane-snapshot: %s is not a 40,000-byte page pictures file\n",
+                         argv[5]);
+            return BadArguments;
+        }
+    } else if (argc != 5 && argc != 6) {
         return usage();
     }
     const std::string_view output = argv[argc - 2];
@@ -116,5 +132,7 @@ int main(int argc, char** argv) {
         !glasspane::parseNumber(argv[3], pass)) {
         return usage();
     }
-    return picture(start, fps, pass, path);
+    std::optional<glasspane::PagePictures> pages;
+    if (!pageFile.empty()) pages.emplace(pageFile.data(), pageFile.size());
+    return picture(start, fps, pass, pages, path);
 }

@@ -3,6 +3,9 @@
 #include <emscripten/em_js.h>
 #include <emscripten/html5.h>
 
+#include <array>
+
+#include "data/pages.h"
 #include "host/host_clock.h"
 #include "host/scan_codes.h"
 
@@ -31,6 +34,14 @@ EM_JS(void, putPicture, (const std::uint8_t* rgba, int width, int height), {
     }
     Module.screenImage.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
     Module.screenContext.putImageData(Module.screenImage, 0, 0);
+    if (window.glasspanePresent) window.glasspanePresent();  // the shown, scaled canvas
+});
+
+EM_JS(int, takePagePictures, (std::uint8_t* into, int size), {
+    const pictures = window.glasspanePictures;
+    if (!pictures || pictures.length !== size) return 0;
+    HEAPU8.set(pictures, into);
+    return 1;
 });
 
 EM_JS(void, putTextScreen, (const char* text), {
@@ -162,7 +173,13 @@ void showTextScreen(std::string_view console) {
 void listen(Keys& keys) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &keys, EM_TRUE, onKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &keys, EM_TRUE, onKey);
-    emscripten_set_dblclick_callback("#screen", nullptr, EM_TRUE, onDoubleClick);
+    emscripten_set_dblclick_callback("#view", nullptr, EM_TRUE, onDoubleClick);
+}
+
+PagePictures pagePictures() {
+    static std::array<std::uint8_t, std::size_t{PagePictureBytes} * PageCount> own{};
+    static const bool taken = takePagePictures(own.data(), static_cast<int>(own.size())) != 0;
+    return taken ? PagePictures(own) : builtInPages();
 }
 
 void countFrame(std::uint64_t frames) {

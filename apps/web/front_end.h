@@ -10,6 +10,7 @@
 #include "host/live_run.h"
 #include "host/look.h"
 #include "platform/pc/picture.h"
+#include "shapes/buffers.h"
 
 namespace glasspane::web {
 
@@ -47,6 +48,10 @@ struct Keys {
     void (*redraw)() = nullptr;
 };
 void listen(Keys& keys);
+
+// The page pictures the page set from its ?text= (window.glasspanePictures, taken once), or the
+// built-in ones.
+PagePictures pagePictures();
 
 // Counts a drawn frame on the page (body's data-frames), for whoever watches it.
 void countFrame(std::uint64_t frames);

@@ -10,6 +10,9 @@
 #include <string_view>
 
 #include "desktop_window.h"
+#include "host/run_options.h"
+#include "screensaver.h"
+#include "window_options.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -47,9 +50,43 @@ void quitSdl() {
     SDL_Quit();
 }
 
+// As the screensaver's hack, in the window it names (SDL is running).
+int runScreensaver(const WindowOptions& options, const DesktopRun& desktop, std::string& error) {
+    ForeignRun how{0, desktop.look, desktop.pages};
+    if (options.windowId) {
+        how.window = *options.windowId;
+    } else if (const auto window = screensaverWindow(std::getenv("XSCREENSAVER_WINDOW"), error)) {
+        how.window = *window;
+    } else {
+        quitSdl();
+        std::fprintf(stderr, "glasspane: %s\n", error.c_str());
+        return glasspane::host::UsageExitCode;
+    }
+    const std::optional<int> code = runInForeignWindow(how, closeRequested, error);
+    quitSdl();
+    if (!code) {
+        std::fprintf(stderr, "glasspane: cannot draw into the window (%s)\n", error.c_str());
+        return NoRendererExitCode;
+    }
+    return *code;
+}
+
 }  // namespace
 
-int main(int, char**) {
+int main(int argc, char** argv) {
+    // The command line is read, and any text set, before a window opens.
+    ParsedWindowCommandLine parsed;
+    try {
+        parsed = parseWindowCommandLine(argc, argv);
+    } catch (const glasspane::host::OptionError& error) {
+        std::fprintf(stderr, "glasspane: %s\n", error.what());
+        return glasspane::host::UsageExitCode;
+    }
+    if (!parsed.options) return parsed.exitCode;
+    const WindowOptions& options = *parsed.options;
+    DesktopRun how{options.windowed, options.look, std::nullopt};
+    if (options.pages) how.pages = glasspane::PagePictures(*options.pages);
+
     // The window takes SIGINT and SIGTERM itself, to leave through the system's own exit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -60,6 +97,8 @@ int main(int, char**) {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((runtimeDir == nullptr || *runtimeDir == '\0') && (wayland == nullptr || *wayland != '/'))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
+    // The screensaver's window is an X window.
+    if (options.root) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return noDisplay(SDL_GetError());
     // With no display named, SDL may fall back to a driver that shows nothing.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -68,13 +107,14 @@ int main(int, char**) {
         return noDisplay(std::string("video driver: ") + (driver != nullptr ? driver : "none"));
     }
     std::string error;
-    std::optional<Screen> screen = openScreen(error);
+    if (options.root) return runScreensaver(options, how, error);
+    std::optional<Screen> screen = openScreen(error, options.windowed);
     if (!screen) {
         quitSdl();
         std::fprintf(stderr, "glasspane: cannot open a window (%s)\n", error.c_str());
         return NoRendererExitCode;
     }
-    const int code = runDesktop(*screen, closeRequested);
+    const int code = runDesktop(*screen, how, closeRequested);
     quitSdl();
     return code;
 }

@@ -1,16 +1,24 @@
 // The window's own logic without a display: what a key event sends to the keyboard controller
-// and does to the window, and where the 4:3 picture goes and how it is scaled.
+// and does to the window, where the 4:3 picture goes and how it is scaled, and what its command
+// line chooses.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <optional>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include "host/run_options.h"
 #include "key_input.h"
 #include "platform/pc/emulated_pc.h"
 #include "screen_fit.h"
+#include "screensaver.h"
+#include "window_options.h"
 
 namespace glasspane::window {
 namespace {
@@ -134,6 +142,88 @@ TEST(ScreenFit, WindowOpensAtFourByThreeThatFits) {
     EXPECT_EQ(windowedSize({960, 720}), (Size{960, 720}));
     EXPECT_EQ(windowedSize({1024, 700}), (Size{933, 700}));
     EXPECT_EQ(windowedSize({800, 600}), (Size{800, 600}));
+}
+
+ParsedWindowCommandLine parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "glasspane");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return parseWindowCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(WindowCommandLine, ChoosesTheWindowTheLookAndThePages) {
+    const ParsedWindowCommandLine plain = parse({});
+    ASSERT_TRUE(plain.options);
+    EXPECT_FALSE(plain.options->windowed);
+    EXPECT_EQ(plain.options->look, &host::defaultLook());
+    EXPECT_FALSE(plain.options->pages) << "the built-in pages";
+
+    const ParsedWindowCommandLine chosen = parse({"--window", "--look", "blend"});
+    ASSERT_TRUE(chosen.options);
+    EXPECT_TRUE(chosen.options->windowed);
+    EXPECT_EQ(chosen.options->look, host::findLook("blend"));
+}
+
+// --text sets the very pictures that glasspane-pages writes for --pages: the same frames.
+TEST(WindowCommandLine, TextsGiveThePicturesOfTheirPagesFile) {
+    lettering::Typesetter setter(lettering::findPageFont());
+    const std::vector<std::string> texts{"hello/world", "déjà vu"};
+    const lettering::PagePictureSet expected = lettering::setPages(setter, texts);
+
+    const ParsedWindowCommandLine fromText = parse({"--text", texts[0], "--text", texts[1]});
+    ASSERT_TRUE(fromText.options && fromText.options->pages);
+    EXPECT_EQ(*fromText.options->pages, expected);
+
+    const auto file = std::filesystem::temp_directory_path() / "glasspane-window-unit-pages.bin";
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(expected.data()), static_cast<std::streamsize>(expected.size()));
+    const ParsedWindowCommandLine fromFile = parse({"--pages", file.string()});
+    std::filesystem::remove(file);
+    ASSERT_TRUE(fromFile.options && fromFile.options->pages);
+    EXPECT_EQ(*fromFile.options->pages, expected);
+}
+
+TEST(WindowCommandLine, RefusesWhatItCannotShow) {
+    const std::vector<std::vector<std::string>> cases{
+        {"--bogus"}, {"--look", "neon"}, {"--window", "yes"}, {"--text", "a line far too long for the glass"},
+        {"--pages", "no-such.bin"}, {"--pages", "a", "--text", "b"},
+        {"--window", "--root"}, {"--window", "--window-id", "7"}, {"--window-id", "pane"},
+        {"--window-id"},
+    };
+    for (const auto& args : cases) EXPECT_THROW(parse(args), host::OptionError) << args.front();
+}
+
+// The window ids a screensaver hands over, as --window-id and XSCREENSAVER_WINDOW give them.
+TEST(Screensaver, ReadsWindowIdsInDecimalAndHexadecimal) {
+    const struct {
+        const char* text;
+        std::optional<unsigned long> id;
+    } cases[] = {
+        {"4194313", 4194313UL},   {"0x400009", 0x400009UL}, {"0X40000A", 0x40000AUL},
+        {"0xffffffff", 0xffffffffUL},
+        {"", std::nullopt},       {"0x", std::nullopt},     {"0", std::nullopt},
+        {"0x0", std::nullopt},    {"-5", std::nullopt},     {"+5", std::nullopt},
+        {" 5", std::nullopt},     {"12a", std::nullopt},    {"0x12g", std::nullopt},
+        {"4294967296", std::nullopt}, {"0x100000000", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseWindowId(c.text), c.id) << '"' << c.text << '"';
+
+    const ParsedWindowCommandLine root = parse({"--root"});
+    ASSERT_TRUE(root.options);
+    EXPECT_TRUE(root.options->root);
+    EXPECT_FALSE(root.options->windowId) << "the window comes from XSCREENSAVER_WINDOW";
+    const ParsedWindowCommandLine given = parse({"--window-id", "0x2a", "--look", "blend"});
+    ASSERT_TRUE(given.options);
+    EXPECT_TRUE(given.options->root) << "--window-id is the hack's way too";
+    EXPECT_EQ(given.options->windowId, 0x2aUL);
+
+    std::string error;
+    EXPECT_EQ(screensaverWindow(nullptr, error), 0UL);  // unset: the root window
+    EXPECT_EQ(screensaverWindow("", error), 0UL);
+    EXPECT_EQ(screensaverWindow("0x2a", error), 0x2aUL);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(screensaverWindow("pane", error), std::nullopt);
+    EXPECT_EQ(error, "XSCREENSAVER_WINDOW is no window id: pane");
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 
 namespace glasspane::pc {
 
+struct Vga;
+
 class EmulatedPc final : public Platform {
 public:
     EmulatedPc();
@@ -43,6 +45,7 @@ public:
     std::size_t scanCodesWaiting() const;             // received, not yet read at port 60h
     void refuseWorkingMemory(bool refuse);            // makes the memory test fail
     void scanOut(Picture& picture) const;             // reuses picture's storage
+    void scanOut(RgbaPicture& picture) const;         // the same as RGBA pixels
     bool textMode() const;
     std::string_view console() const;                 // every DOS text so far, without the "$"
     std::optional<std::uint8_t> exitCode() const;     // set once the program has ended
@@ -52,6 +55,7 @@ public:
     std::uint8_t crtControllerRegister(std::uint8_t index) const;
     std::array<std::uint8_t, 3> dacEntry(std::uint8_t entry) const;  // 6-bit red, green, blue
     std::uint8_t planeByte(std::uint8_t plane, std::uint16_t offset) const;
+    const Vga& vga() const;
 
 private:
     struct Machine;

@@ -1,4 +1,4 @@
-#include "page_file.h"
+#include "host/page_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "options.h"
-#include "relief/page_relief.h"
+#include "host/run_options.h"
+#include "shapes/buffers.h"
 
-namespace glasspane::record {
+namespace glasspane::host {
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr std::uint32_t Rows = PagePictureBytes / RowBytes;
 constexpr std::size_t FileBytes = std::size_t{PagePictureBytes} * PageCount;
 
 [[noreturn]] void refuse(const std::string& path, const std::string& reason) {
-    throw RecordError("--pages " + path + ": " + reason);
+    throw OptionError("--pages " + path + ": " + reason);
 }
 
 std::string sizeText(std::size_t bytes) {
@@ -90,4 +90,4 @@ void checkPagePictures(std::span<const std::uint8_t> bytes, const std::string& p
     }
 }
 
-}  // namespace glasspane::record
+}  // namespace glasspane::host
