@@ -70,11 +70,9 @@ Looks:
 A raw or video file is written beside its name and takes the name once complete: a run
 that fails or is stopped leaves a file that was there as it was and removes only its own.
 A character device or named pipe (-o /dev/null) takes raw frames as they are. A failed PNG
-series is reported with the frames already written.
-
-Exit code: 0 when done, the system's own code after --esc-at (0), 1 out of memory, 2 for
-bad input or a failed output (the credits text not written included), 130 or 143 when
-stopped by SIGINT (Ctrl-C) or SIGTERM.)";
+series is reported with the frames already written. After --esc-at the exit code is the
+system's own.
+)";
 
 }  // namespace
 
@@ -210,7 +208,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     CLI::App app{"glasspane-record: the glasspane display rendered, frame by frame, on a "
                  "simulated clock: the same options give the same bytes.",
                  "glasspane-record"};
-    app.footer(Footer);
+    app.footer(std::string(Footer) + "\n" + host::ExitCodesHelp);
     app.set_version_flag("--version", std::string("glasspane-record ") + GLASSPANE_VERSION);
 
     std::string start;

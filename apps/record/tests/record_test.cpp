@@ -730,6 +730,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- numbers, names and devices --------------------------------------------------------------
 
+// Every way out is named in --help, with the same codes as the window's.
+TEST_F(RecordTest, HelpNamesEveryExitCode) {
+    Outcome run = record({"--help"}, folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  130, 143 "})
+        EXPECT_NE(run.out.find(code), std::string::npos) << code;
+}
+
 TEST_F(RecordTest, NumbersAreDecimalWithOrWithoutLeadingZeros) {
     Outcome run = record({"--start", "06:00:00.00", "--fps", "070", "--frames", "010", "-o", file("zeros.raw")}, folder_);
     ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -568,6 +568,17 @@ TEST(WindowOnScreen, OnATerminalTheCreditsEndTheirLine) {
     EXPECT_EQ(shown, creditsOnStdout() + "\n");
 }
 
+// Every way out is named in --help, with the same codes as the recorder's; no display needed.
+TEST(WindowHelp, NamesEveryExitCode) {
+    Glasspane program("", "help", {"--help"});
+    const auto status = program.waitForExit(30s);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(status->success()) << program.err();
+    const std::string out = program.out();
+    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  130, 143 "})
+        EXPECT_NE(out.find(code), std::string::npos) << code;
+}
+
 struct NoDisplayCase {
     const char* name;
     const char* display;        // nullptr: unset
