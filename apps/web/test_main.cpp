@@ -34,6 +34,9 @@ EM_JS(void, putError, (const char* text), {
 // clang-format on
 
 constexpr double FrameBudgetMilliseconds = 8.0;
+// The page runs every pass up to K, a few thousand a second: beyond this it would not finish
+// while anyone waits for it.
+constexpr std::uint32_t MostPasses = 1'000'000;
 
 struct TestPage {
     TestPage(std::uint32_t start, std::uint32_t fps, std::uint64_t pass)
@@ -83,7 +86,11 @@ int main(int argc, char** argv) {
     std::uint32_t pass = 0;
     if (argc < 4 || !parseTimeOfDay(argv[1], start) || !parseNumber(argv[2], fps) || fps == 0 ||
         fps > 1000 || !parseNumber(argv[3], pass)) {
-        putError("usage: test.html?start=HH:MM:SS.cc&fps=N&pass=K (N from 1 to 1000)");
+        putError("usage: test.html?start=HH:MM:SS.cc&fps=N&pass=K (N from 1 to 1000, K from 0 to 1000000)");
+        return 0;
+    }
+    if (pass > MostPasses) {
+        putError("pass=K: at most 1000000, since the page runs every pass up to K");
         return 0;
     }
     page = new TestPage(start, fps, pass);

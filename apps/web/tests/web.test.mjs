@@ -240,6 +240,20 @@ describe('the real page', () => {
     await page.close();
   });
 
+  check('quick_tap_ends',
+    'a quick tap of Esc, press and release back to back, ends the system every time', async () => {
+    for (let run = 0; run < 20; ++run) {
+      const page = await open('index.html');
+      await waitForFrames(page, 3);
+      await page.waitForTimeout(Math.floor(Math.random() * 30));
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('#text-screen', {timeout: 5000})
+        .catch(() => assert.fail(`tap ${run} was missed`));
+      page.noErrors();
+      await page.close();
+    }
+  });
+
   // Available room: the window less the hint line (20 px).
   const boxes = [
     {viewport: {width: 1280, height: 740}, box: [960, 720]},
@@ -367,6 +381,23 @@ describe('the test page', () => {
     page.noErrors();
     await page.close();
   });
+
+  // A pass the page could not reach while anyone waits, or past what a number holds, is
+  // refused on the page at once.
+  for (const {pass, message} of [
+    {pass: '18446744073709551615', message: /usage: test\.html/},
+    {pass: '4294967295', message: /pass=K: at most 1000000/},
+    {pass: '1000001', message: /pass=K: at most 1000000/},
+  ]) {
+    check('test_page_usage', `refuses pass=${pass}`, async () => {
+      const page = await open(`test.html?start=12:00:00.00&fps=70&pass=${pass}`);
+      await page.waitForFunction(() => document.body.dataset.error !== undefined, null, {timeout: 5000});
+      assert.match(await page.locator('#hint').textContent(), message);
+      assert.equal(await page.evaluate(() => document.body.dataset.pass), undefined);
+      page.noErrors();
+      await page.close();
+    });
+  }
 });
 
 // The pictures the page set from its texts, out of the page.

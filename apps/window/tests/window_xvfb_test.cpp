@@ -4,6 +4,9 @@
 // the system as Esc does. Screenshots go to the test output folder.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -44,9 +48,11 @@ std::optional<Screenshot> screenshot(const std::string& display, const std::stri
 // The executable under test, its standard output and error kept in files.
 class Glasspane : public Program {
 public:
+    // `output`, when given, is its standard output in place of the file.
     Glasspane(const std::string& display, const std::string& name,
-              const std::vector<std::string>& args = {})
-        : Program(withExe(args), {displayVariable(display)}, OutputDir, name) {}
+              const std::vector<std::string>& args = {},
+              const std::optional<ChildStream>& output = std::nullopt)
+        : Program(withExe(args), {displayVariable(display)}, OutputDir, name, output) {}
 
 private:
     static std::vector<std::string> withExe(const std::vector<std::string>& args) {
@@ -179,6 +185,25 @@ TEST(WindowOnScreen, GreyFirstColourAfterTheSplitAndEscEnds) {
     ASSERT_TRUE(program.running()) << program.err();
     pressEscape(x.display());
     expectEscExit(program);
+}
+
+// A quick tap: press and release sent back to back, at any moment of a pass. The keyboard
+// controller delivers both, one a poll, so the press is always seen.
+TEST(WindowOnScreen, AQuickTapOfEscEndsEveryTime) {
+    Xvfb x(640, 480);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    std::mt19937 random(20260218);
+    std::uniform_int_distribution<int> moment(0, 40);
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE("tap " + std::to_string(run));
+        Glasspane program(x.display(), "tap");
+        ASSERT_TRUE(screenshotUntil(x.display(), Clock::now() + 60s, anyLit)) << program.err();
+        runCommand({"xdotool", "search", "--sync", "--name", "^glasspane$", "windowfocus"}, x.display());
+        std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
+        runCommand({"xdotool", "key", "Escape"}, x.display());
+        expectEscExit(program);
+        if (testing::Test::HasFailure()) break;
+    }
 }
 
 // 1280 × 1024: the 4:3 picture is 1280 × 960 between bars of 32 lines. Columns scale by exactly
@@ -343,6 +368,105 @@ INSTANTIATE_TEST_SUITE_P(Ways, WindowEnding,
                                          EndingCase{"destroyed", EndingCase::DestroyWindow, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Another program makes the window far larger than any screen: it is brought back to the
+// desktop's size, the picture goes on, and nothing crashes.
+TEST(WindowOnScreen, AWindowMadeHugeComesBackToTheDesktopsSize) {
+    Xvfb x(640, 480);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    Glasspane program(x.display(), "huge");
+    ASSERT_TRUE(screenshotUntil(x.display(), Clock::now() + 60s, anyLit)) << program.err();
+    runCommand({"xdotool", "search", "--sync", "--name", "^glasspane$", "windowsize", "%@", "32767", "32767"},
+               x.display());
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(program.running()) << program.err();
+    const auto shot = screenshotUntil(x.display(), Clock::now() + 30s, anyLit);
+    ASSERT_TRUE(shot.has_value()) << "no picture after the resize\n" << program.err();
+    ASSERT_TRUE(program.running()) << program.err();
+    pressEscape(x.display());
+    expectEscExit(program);
+}
+
+struct LostDisplayCase {
+    const char* name;
+    enum { ServerEnds, ClientKilled } how;
+};
+
+void PrintTo(const LostDisplayCase& c, std::ostream* os) { *os << c.name; }
+
+class LostDisplay : public testing::TestWithParam<LostDisplayCase> {};
+
+// The display goes away under the running system: it ends as every other way out does, with
+// the credits text, in its own one line and with the no-display exit code.
+TEST_P(LostDisplay, EndsWithTheCreditsAndTheNoDisplayCode) {
+    const LostDisplayCase& c = GetParam();
+    Xvfb x(640, 480);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    Glasspane program(x.display(), c.name);
+    ASSERT_TRUE(screenshotUntil(x.display(), Clock::now() + 60s, anyLit)) << program.err();
+    if (c.how == LostDisplayCase::ServerEnds) {
+        x.server().signal(SIGKILL);
+        x.server().wait();
+    } else {
+        runCommand({"xdotool", "search", "--sync", "--name", "^glasspane$", "windowkill"}, x.display());
+    }
+    const auto status = program.waitForExit(60s);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    ASSERT_EQ(status->signal, 0) << "ended by signal " << status->signal << "\n" << program.err();
+    EXPECT_EQ(status->code, 2) << program.err();
+    EXPECT_EQ(program.out(), creditsOnStdout());
+    const std::string err = program.err();
+    EXPECT_EQ(err, "glasspane: the display was lost (its connection closed)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LostDisplay,
+                         testing::Values(LostDisplayCase{"server_ends", LostDisplayCase::ServerEnds},
+                                         LostDisplayCase{"client_killed", LostDisplayCase::ClientKilled}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// On a terminal the credits are followed by one line break, so that the shell's prompt starts a
+// line of its own; to a file (every other test here) the bytes are the system's.
+TEST(WindowOnScreen, OnATerminalTheCreditsEndTheirLine) {
+    int terminal = -1;
+    int side = -1;
+    ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+    termios raw{};
+    tcgetattr(side, &raw);
+    cfmakeraw(&raw);  // the bytes as written, no line discipline between
+    tcsetattr(side, TCSANOW, &raw);
+    Xvfb x(640, 480);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    {
+        Glasspane program(x.display(), "terminal", {}, ChildStream::descriptor(side));
+        close(side);
+        ASSERT_TRUE(screenshotUntil(x.display(), Clock::now() + 60s, anyLit)) << program.err();
+        pressEscape(x.display());
+        const auto status = program.waitForExit(60s);
+        ASSERT_TRUE(status.has_value()) << "still running";
+        EXPECT_TRUE(status->success()) << program.err();
+    }
+    std::string shown;
+    pollfd p{terminal, POLLIN, 0};
+    while (poll(&p, 1, 500) > 0) {
+        char buffer[256];
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;
+        shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(terminal);
+    EXPECT_EQ(shown, creditsOnStdout() + "\n");
+}
+
+// Every way out is named in --help, with the same codes as the recorder's; no display needed.
+TEST(WindowHelp, NamesEveryExitCode) {
+    Glasspane program("", "help", {"--help"});
+    const auto status = program.waitForExit(30s);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(status->success()) << program.err();
+    const std::string out = program.out();
+    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  130, 143 "})
+        EXPECT_NE(out.find(code), std::string::npos) << code;
+}
+
 struct NoDisplayCase {
     const char* name;
     const char* display;        // nullptr: unset
@@ -362,7 +486,7 @@ TEST_P(NoDisplay, SaysSoOnOneLineAndFails) {
     const auto status = program.waitForExit(60s);
     ASSERT_TRUE(status.has_value()) << "still running";
     ASSERT_EQ(status->signal, 0) << "ended by signal " << status->signal;
-    EXPECT_NE(status->code, 0);
+    EXPECT_EQ(status->code, 2);
     const std::string err = program.err();
     EXPECT_NE(err.find("no display"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;

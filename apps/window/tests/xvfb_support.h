@@ -145,14 +145,16 @@ std::optional<Screenshot> screenshotUntil(const std::string& display,
 // `folder`; killed and waited for if it still runs at the end.
 class Program {
 public:
+    // `output`, when given, is its standard output in place of the file.
     Program(const std::vector<std::string>& argv, const Environment& environment,
-            const std::filesystem::path& folder, const std::string& name)
+            const std::filesystem::path& folder, const std::string& name,
+            const std::optional<ChildStream>& output = std::nullopt)
         : out_(folder / (name + ".stdout")), err_(folder / (name + ".stderr")) {
         std::filesystem::create_directories(folder);
         started_ = Clock::now();
         ChildOptions options;
         options.arguments = argv;
-        options.output = ChildStream::writeTo(out_.string());
+        options.output = output ? *output : ChildStream::writeTo(out_.string());
         options.error = ChildStream::writeTo(err_.string());
         options.environment = environment;
         process_ = std::make_unique<ChildProcess>(options);
