@@ -1,6 +1,7 @@
 #include "desktop_window.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "key_input.h"
 #include "lost_window.h"
 #include "presenter.h"
+#include "server_size.h"
 #include "screen_fit.h"
 
 namespace glasspane::window {
@@ -23,6 +25,13 @@ namespace {
 int displayOf(SDL_Window* window) { return std::max(SDL_GetWindowDisplayIndex(window), 0); }
 
 constexpr int FallbackLimit = 8192;  // when the desktop's size cannot be had
+
+SDL_Renderer* createRenderer(SDL_Window* window) {
+    // No vsync: the loop paces itself, and presents only when the picture changed.
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    return renderer;
+}
 
 // The largest size worth rendering: the desktop's. A window made larger by another program
 // (a window manager obeys nobody's maximum) is brought back to it before anything is drawn.
@@ -216,7 +225,28 @@ private:
     }
 
     // Brings a window larger than the desktop back to the desktop's size; true when it fits.
+    // A renderer that drew while the window was larger may keep buffers of that size (a software
+    // GL sizes them from the server as it draws): it is made anew once the window is back.
     bool keepWithinDesktop() {
+        const bool fits = bringWithinDesktop();
+        if (fits && renewRenderer_) {
+            renewRenderer_ = false;
+            presenter_.reset();
+            SDL_DestroyRenderer(screen_.renderer);
+            screen_.renderer = createRenderer(screen_.window);
+            if (screen_.renderer == nullptr) {
+                std::fprintf(stderr, "glasspane: no renderer for the window after its resize (%s)\n",
+                             SDL_GetError());
+                closing_ = true;
+                return false;
+            }
+            presenter_.emplace(screen_.renderer);
+            redraw_ = true;
+        }
+        return fits;
+    }
+
+    bool bringWithinDesktop() {
         SDL_Window* w = screen_.window;
         if (w == nullptr) return false;
         const Size limit = desktopSizeOf(w);
@@ -224,7 +254,13 @@ private:
         int width = 0;
         int height = 0;
         SDL_GetWindowSize(w, &width, &height);
+        // The server may already hold a size that SDL has not heard of yet.
+        if (const std::optional<Size> server = serverSizeOf(w)) {
+            width = std::max(width, server->w);
+            height = std::max(height, server->h);
+        }
         if (width <= limit.w && height <= limit.h) return true;
+        renewRenderer_ = true;
         const Uint32 fullScreen = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
         if (fullScreen != 0) {
             // Full screen once more: the desktop's size, placed anew.
@@ -234,7 +270,12 @@ private:
         } else {
             SDL_SetWindowSize(w, std::min(width, limit.w), std::min(height, limit.h));
         }
+        waitForServer(w);
         SDL_GetWindowSize(w, &width, &height);
+        if (const std::optional<Size> server = serverSizeOf(w)) {
+            width = std::max(width, server->w);
+            height = std::max(height, server->h);
+        }
         return width <= limit.w && height <= limit.h;
     }
 
@@ -247,10 +288,21 @@ private:
             return;
         run_.pc().scanOut(picture_);
         const bool changed = presenter_->update(picture_, *look_);
-        if (changed || redraw_) {
-            presenter_->present();
+        // A software GL takes the window's size from the server as it draws, so the server's size
+        // is read once more after the drawing: a window made huge meanwhile is not presented into
+        // (its image would be larger than any request can carry); the next pass brings it back.
+        if ((changed || redraw_) && presenter_->present([this] { return fitsOnServer(); })) {
             redraw_ = false;
+        } else if (changed || redraw_) {
+            renewRenderer_ = true;
+            redraw_ = true;
         }
+    }
+
+    bool fitsOnServer() {
+        const std::optional<Size> server = serverSizeOf(screen_.window);
+        const Size limit = desktopSizeOf(screen_.window);
+        return !server || (server->w <= limit.w && server->h <= limit.h);
     }
 
     Screen screen_;
@@ -262,7 +314,8 @@ private:
     bool windowed_;  // kept when the window is opened again
     bool redraw_ = true;
     bool lost_ = false;
-    bool closing_ = false;  // the window was closed: the system is closed as a user would
+    bool closing_ = false;
+    bool renewRenderer_ = false;  // the window was larger than the desktop while drawn into  // the window was closed: the system is closed as a user would
 };
 
 
@@ -290,10 +343,7 @@ std::optional<Screen> openScreen(std::string& error, bool windowed) {
         error = SDL_GetError();
         return std::nullopt;
     }
-    // No vsync: the loop paces itself, and presents only when the picture changed.
-    screen.renderer = SDL_CreateRenderer(screen.window, -1, SDL_RENDERER_ACCELERATED);
-    if (screen.renderer == nullptr)
-        screen.renderer = SDL_CreateRenderer(screen.window, -1, SDL_RENDERER_SOFTWARE);
+    screen.renderer = createRenderer(screen.window);
     if (screen.renderer == nullptr) {
         error = SDL_GetError();
         SDL_DestroyWindow(screen.window);

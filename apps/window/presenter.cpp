@@ -96,7 +96,7 @@ void Presenter::upload(Size output) {
     uploaded_ = true;
 }
 
-void Presenter::present() {
+bool Presenter::present(const std::function<bool()>& mayPresent) {
     const Size output = outputSize();
     // A new window size may need other factors: scale the kept picture anew.
     if (!(output == planOutput_)) upload(output);
@@ -107,7 +107,14 @@ void Presenter::present() {
         const SDL_Rect target{plan_.target.x, plan_.target.y, plan_.target.w, plan_.target.h};
         SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     }
+    // The drawing is carried out now (the renderer may hold it back until it presents), so that
+    // what is asked afterwards holds for what it drew.
+    if (mayPresent) {
+        SDL_RenderFlush(renderer_);
+        if (!mayPresent()) return false;
+    }
     SDL_RenderPresent(renderer_);
+    return true;
 }
 
 }  // namespace glasspane::window

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "host/look.h"
@@ -25,8 +26,9 @@ public:
 
     // Takes a new picture; false when it equals the one shown (nothing to upload or present).
     bool update(const pc::Picture& picture, const host::Look& look);
-    // Draws what was last uploaded into the current output size and presents it.
-    void present();
+    // Draws what was last uploaded into the current output size and presents it, when
+    // `mayPresent` (asked after the drawing) allows; true when it was presented.
+    bool present(const std::function<bool()>& mayPresent = {});
     // The renderer lost its textures or targets: upload again at the next update.
     void invalidate();
 
