@@ -61,6 +61,7 @@ public:
             throw RecordError(path_ + ": " + std::strerror(errno) + " after " + std::to_string(frames_) + " frames");
         ++frames_;
     }
+    void write(const host::RgbImage&) override { throw RecordError("raw frames are the screen's"); }
     void finish() override {
         std::FILE* file = file_;
         file_ = nullptr;
@@ -101,6 +102,7 @@ public:
         }
         ++frames_;
     }
+    void write(const host::RgbImage&) override { throw RecordError("raw frames are the screen's"); }
     void finish() override {}
     std::string abandon() override { return framesWritten(frames_) + " to standard output"; }
     std::string destination() const override { return "to standard output"; }
@@ -126,6 +128,11 @@ public:
             written = host::writePng(name, image_, error);
         }
         if (!written) throw RecordError(error);
+        ++frames_;
+    }
+    void write(const host::RgbImage& image) override {
+        std::string error;
+        if (!host::writePng(pattern_.name(frames_), image, error)) throw RecordError(error);
         ++frames_;
     }
     void finish() override {}
@@ -155,6 +162,10 @@ public:
         checkScreen(picture);
         options_.look->render(picture, image_);
         if (!process_->write(image_.rgb)) failed(" after " + std::to_string(frames_) + " frames");
+        ++frames_;
+    }
+    void write(const host::RgbImage& image) override {
+        if (!process_->write(image.rgb)) failed(" after " + std::to_string(frames_) + " frames");
         ++frames_;
     }
     void finish() override {
@@ -203,9 +214,12 @@ std::uint32_t gifDelayHundredths(std::uint32_t fps) {
 
 std::vector<std::string> ffmpegArguments(const Options& options) {
     const host::Look& look = *options.look;
-    const std::uint32_t width = look.outputWidth(ScreenWidth);
-    const std::uint32_t height = look.outputHeight(ScreenLines);
-    const std::string aspect = std::to_string(look.aspectAcross) + "/" + std::to_string(look.aspectDown);
+    // A stage's pictures have their own size, in the frame's pixels (5 wide to 6 tall at 4:3).
+    const std::uint32_t width = options.stage ? options.stage->width : look.outputWidth(ScreenWidth);
+    const std::uint32_t height = options.stage ? options.stage->height : look.outputHeight(ScreenLines);
+    const std::uint32_t across = options.stage ? host::StagePixelAcross : look.aspectAcross;
+    const std::uint32_t down = options.stage ? host::StagePixelDown : look.aspectDown;
+    const std::string aspect = std::to_string(across) + "/" + std::to_string(down);
 
     std::vector<std::string> a = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y",
                                   "-f", "rawvideo", "-pixel_format", "rgb24",
@@ -242,10 +256,10 @@ std::vector<std::string> ffmpegArguments(const Options& options) {
         // of wide pixels keeps its lines and widens the columns only, by repeating them, so no
         // two screen lines are mixed; one of tall pixels gets more lines, filtered. Each frame
         // gets its own palette (lines: exactly its colours).
-        const bool widen = look.aspectAcross >= look.aspectDown;
+        const bool widen = across >= down;
         const std::string size =
-            widen ? "scale=" + std::to_string(height * 4u / 3u) + ":" + std::to_string(height) + ":flags=neighbor"
-                  : "scale=" + std::to_string(width) + ":" + std::to_string(width * 3u / 4u) + ":flags=bilinear";
+            widen ? "scale=" + std::to_string(width * across / down) + ":" + std::to_string(height) + ":flags=neighbor"
+                  : "scale=" + std::to_string(width) + ":" + std::to_string(height * down / across) + ":flags=bilinear";
         std::string rate = "fps=100/" + std::to_string(gifDelayHundredths(options.fps));
         add({"-vf", rate + "," + size +
                         ",split[a][b];[a]palettegen=max_colors=256:reserve_transparent=0:"

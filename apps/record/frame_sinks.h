@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/look.h"
 #include "options.h"
 #include "platform/pc/emulated_pc.h"
 
@@ -16,6 +17,8 @@ public:
     virtual ~FrameSink() = default;
     // One frame: the screen at the end of a pass. Throws RecordError.
     virtual void write(const pc::Picture& picture) = 0;
+    // One frame of a stage (--stage): its picture at the stage's own size. Throws RecordError.
+    virtual void write(const host::RgbImage& image) = 0;
     // Completes the output. Throws RecordError.
     virtual void finish() = 0;
     // After a failure or an interruption: removes what would pretend to be complete and says

@@ -50,6 +50,10 @@ Looks:
   blend            what the eye saw on a CRT: each line pair summed into one line, 320 x 200
   Raw output is always lines.
 
+Stages (--stage NAME, in place of the screen; --stage list names them):
+  each pass writes that stage of the picture as the system holds it after the pass,
+  at the stage's own size; a PNG series or a video, never raw frames.
+
 Exit code: 0 when done, the system's own code after --esc-at (0), 2 for bad input or a
 failed output (nothing half-written is left: a failed raw or video file is removed, and a
 failed PNG series is reported with the frames already written).)";
@@ -149,6 +153,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     std::string escAtText;
     std::string pages;
     std::string look = "lines";
+    std::string stage;
     std::string output;
 
     app.add_option("--start", start,
@@ -176,10 +181,15 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         ->type_name("FILE");
     std::vector<std::string> lookNames;
     for (const host::Look& entry : host::looks()) lookNames.emplace_back(entry.name);
-    app.add_option("--look", look, "lines (default) or blend")->check(CLI::IsMember(lookNames));
-    app.add_option("-o,--output", output, "where to write; its form chooses the output "
-                                          "(see below)")
-        ->required();
+    auto* lookOption =
+        app.add_option("--look", look, "lines (default) or blend")->check(CLI::IsMember(lookNames));
+    auto* stageOption =
+        app.add_option("--stage", stage, "write a stage of the picture in place of the screen "
+                                         "(--stage list names them)")
+            ->type_name("NAME");
+    stageOption->excludes(lookOption);
+    auto* outputOption = app.add_option("-o,--output", output, "where to write; its form chooses "
+                                                               "the output (see below)");
 
     try {
         app.parse(argc, argv);
@@ -187,6 +197,14 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         if (e.get_exit_code() == 0) return {std::nullopt, app.exit(e)};
         throw RecordError(std::string(e.what()) + " (see --help)");
     }
+
+    if (app.count("--stage") > 0 && stage == "list") {
+        for (const host::StageEntry& entry : host::stages())
+            std::printf("%-11s %u x %u  %.*s\n", std::string(entry.name).c_str(), entry.width, entry.height,
+                        static_cast<int>(entry.caption.size()), entry.caption.data());
+        return {std::nullopt, 0};
+    }
+    if (outputOption->count() == 0) throw RecordError("--output is required (see --help)");
 
     Options options;
     if (!start.empty() || app.count("--start") > 0) {
@@ -207,6 +225,17 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         throw RecordError("--look " + look + ": raw frames are always the lines look (use a PNG "
                           "pattern or a video for " + look + ")");
     if (app.count("--pages") > 0) options.pagesFile = pages;
+    if (app.count("--stage") > 0) {
+        options.stage = host::findStage(stage);
+        if (options.stage == nullptr) {
+            std::string names;
+            for (const host::StageEntry& entry : host::stages()) names += " " + std::string(entry.name);
+            throw RecordError("--stage " + stage + ": not a stage (list," + names + ")");
+        }
+        if (options.form == OutputForm::RawFile || options.form == OutputForm::RawStdout)
+            throw RecordError("--stage " + stage + ": raw frames are the screen's; write a stage as "
+                              "a PNG pattern or a video");
+    }
 
     if (app.count("--esc-at") > 0) {
         options.escAt = wholeNumber("--esc-at", escAtText, 1, MostFrames);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "host/look.h"
+#include "host/stage_view.h"
 
 namespace glasspane::record {
 
@@ -33,6 +34,8 @@ struct Options {
     OutputForm form = OutputForm::RawFile;
     VideoKind video = VideoKind::Mp4;
     const host::Look* look = &host::defaultLook();
+    // A stage of the picture to write in place of the screen; its pictures have their own size.
+    const host::StageEntry* stage = nullptr;
 };
 
 struct ParsedCommandLine {

@@ -10,6 +10,7 @@
 #include "page_file.h"
 #include "host/host_clock.h"
 #include "host/simulated_run.h"
+#include "host/stage_view.h"
 #include "platform/tick_clock.h"
 #include "progress.h"
 
@@ -51,6 +52,8 @@ int record(const Options& options) {
     std::signal(SIGTERM, onStopSignal);
 
     host::SimulatedRun run(start, options.fps, pages);
+    host::StageView stageView;
+    host::RgbImage stageImage;
     Progress progress(options.frames, isatty(STDERR_FILENO) != 0);
     pc::Picture picture;
     std::uint64_t written = 0;
@@ -70,8 +73,13 @@ int record(const Options& options) {
                 ended = true;
                 break;
             }
-            run.pc().scanOut(picture);
-            sink->write(picture);
+            if (options.stage != nullptr) {
+                stageView.draw(options.stage->stage, run.system(), stageImage);
+                sink->write(stageImage);
+            } else {
+                run.pc().scanOut(picture);
+                sink->write(picture);
+            }
             ++written;
             progress.update(written);
         }
