@@ -4,6 +4,9 @@
 //     the picture after pass PASS (counting from 0) of the simulated clock, as a snapshot file:
 //       "glasspane snapshot\n", "WIDTH HEIGHT\n", the palette (256 × R, G, B, the DAC's 6-bit
 //       colours widened as (v << 2) | (v >> 4)), then WIDTH × HEIGHT indices, top line first;
+//   glasspane-snapshot HH:MM:SS.cc FPS PASS --stage NAME -o FILE
+//     that stage of the picture after the pass, from the host's stage view, as a stage file:
+//       "glasspane stage\n", "WIDTH HEIGHT\n", then WIDTH × HEIGHT RGB pixels, top row first;
 //   glasspane-snapshot --console esc|memory -o FILE
 //     the console text of a run ended by Esc after its first pass, or of the memory exit.
 // Exit codes: 0 written, 1 the run or the write failed, 2 bad arguments.
@@ -13,6 +16,7 @@
 #include <string_view>
 
 #include "host/simulated_run.h"
+#include "host/stage_view.h"
 #include "platform/arguments.h"
 
 namespace {
@@ -25,7 +29,7 @@ constexpr int Failed = 1;
 constexpr int BadArguments = 2;
 
 int usage() {
-    std::fprintf(stderr, "usage: glasspane-snapshot HH:MM:SS.cc FPS PASS -o FILE"
+    std::fprintf(stderr, "usage: glasspane-snapshot HH:MM:SS.cc FPS PASS [--stage NAME] -o FILE"
                          " | --console esc|memory -o FILE\n");
     return BadArguments;
 }
@@ -40,7 +44,8 @@ int writeFile(const char* path, std::string_view bytes) {
     return Written;
 }
 
-int picture(std::uint32_t start, std::uint32_t fps, std::uint32_t pass, const char* path) {
+int picture(std::uint32_t start, std::uint32_t fps, std::uint32_t pass, const glasspane::host::StageEntry* stage,
+            const char* path) {
     SimulatedRun run{start, fps};
     if (run.startUp() != Status::Running) {
         std::fprintf(stderr, "glasspane-snapshot: the system ended at start-up\n");
@@ -51,6 +56,14 @@ int picture(std::uint32_t start, std::uint32_t fps, std::uint32_t pass, const ch
             std::fprintf(stderr, "glasspane-snapshot: the system ended at pass %u\n", k);
             return Failed;
         }
+    }
+    if (stage != nullptr) {
+        glasspane::host::StageView view;
+        glasspane::host::RgbImage image;
+        view.draw(stage->stage, run.system(), image);
+        std::string file = "glasspane stage\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n";
+        file.append(image.rgb.begin(), image.rgb.end());
+        return writeFile(path, file);
     }
     glasspane::pc::Picture shown;
     run.pc().scanOut(shown);
@@ -94,7 +107,7 @@ int console(std::string_view ending, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5 && argc != 6) {
+    if (argc != 5 && argc != 6 && argc != 8) {
         return usage();
     }
     const std::string_view output = argv[argc - 2];
@@ -109,6 +122,13 @@ int main(int argc, char** argv) {
         }
         return console(ending, path);
     }
+    const glasspane::host::StageEntry* stage = nullptr;
+    if (argc == 8) {
+        stage = glasspane::host::findStage(argv[5]);
+        if (std::string_view{argv[4]} != "--stage" || stage == nullptr) {
+            return usage();
+        }
+    }
     std::uint32_t start = 0;
     std::uint32_t fps = 0;
     std::uint32_t pass = 0;
@@ -116,5 +136,5 @@ int main(int argc, char** argv) {
         !glasspane::parseNumber(argv[3], pass)) {
         return usage();
     }
-    return picture(start, fps, pass, path);
+    return picture(start, fps, pass, stage, path);
 }

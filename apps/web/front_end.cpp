@@ -3,6 +3,8 @@
 #include <emscripten/em_js.h>
 #include <emscripten/html5.h>
 
+#include <numeric>
+
 #include "host/host_clock.h"
 #include "host/scan_codes.h"
 
@@ -16,14 +18,19 @@ EM_JS(double, localMilliseconds, (), {
            now.getMilliseconds();
 });
 
-// One ImageData kept for the canvas; the picture is copied in and put whole.
-EM_JS(void, putPicture, (const std::uint8_t* rgba, int width, int height), {
+// One ImageData kept for the canvas; the picture is copied in and put whole. across:down is the
+// shape of the box it is shown in (4:3 for the screen), which the layout script keeps.
+EM_JS(void, putPicture, (const std::uint8_t* rgba, int width, int height, int across, int down), {
     const canvas = document.getElementById('screen');
     if (!canvas) return;
-    if (canvas.width !== width || canvas.height !== height) {
+    if (canvas.width !== width || canvas.height !== height ||
+        canvas.dataset.across !== String(across) || canvas.dataset.down !== String(down)) {
         canvas.width = width;
         canvas.height = height;
+        canvas.dataset.across = String(across);
+        canvas.dataset.down = String(down);
         Module.screenImage = undefined;
+        if (window.glasspaneLayout) window.glasspaneLayout();
     }
     if (!Module.screenImage) {
         Module.screenContext = canvas.getContext('2d', {alpha: false});
@@ -51,10 +58,54 @@ EM_JS(void, switchFullScreen, (), {
     }
 });
 
+EM_JS(void, putCaption, (const char* text, int view), {
+    const line = document.getElementById('caption');
+    if (line) line.textContent = UTF8ToString(text);
+    document.body.dataset.shown = String(view);
+});
+
+// The buttons that show the screen and each stage, in a bar that ? shows and hides.
+EM_JS(void, makeStageButton, (int view, const char* label), {
+    const bar = document.getElementById('stages');
+    if (!bar) return;
+    const button = document.createElement('button');
+    button.id = 'stage-button-' + view;
+    button.type = 'button';
+    button.textContent = UTF8ToString(label);
+    bar.appendChild(button);
+});
+
+EM_JS(void, switchStageButtons, (), {
+    const bar = document.getElementById('stages');
+    if (!bar) return;
+    bar.hidden = !bar.hidden;
+    if (window.glasspaneLayout) window.glasspaneLayout();
+});
+
 EM_JS(void, putFrameCount, (double frames), {
     document.body.dataset.frames = String(frames);
 });
 // clang-format on
+
+void redrawFor(const Keys& keys) {
+    if (keys.redraw != nullptr) keys.redraw();
+}
+
+// A button of the stage bar: which view it shows, and for whom.
+struct StageButton {
+    Keys* keys = nullptr;
+    std::size_t view = 0;
+};
+std::vector<StageButton> stageButtons;
+
+EM_BOOL onStageButton(int, const EmscriptenMouseEvent*, void* userData) {
+    const auto& button = *static_cast<const StageButton*>(userData);
+    if (button.keys->canvas != nullptr) {
+        button.keys->canvas->show(button.view);
+        redrawFor(*button.keys);
+    }
+    return EM_TRUE;
+}
 
 EM_BOOL onKey(int eventType, const EmscriptenKeyboardEvent* event, void* userData) {
     auto& keys = *static_cast<Keys*>(userData);
@@ -64,9 +115,18 @@ EM_BOOL onKey(int eventType, const EmscriptenKeyboardEvent* event, void* userDat
         if (const auto key = host::keyForDomCode(code)) keys.run->key(*key, pressed);
     }
     if (pressed && !event->repeat && !event->ctrlKey && !event->altKey && !event->metaKey) {
+        const bool digit = code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '1' && code[5] <= '8';
         if (code == "KeyB" && keys.canvas != nullptr) {
             keys.canvas->nextLook();
-            if (keys.redraw != nullptr) keys.redraw();
+            redrawFor(keys);
+        } else if (digit && keys.canvas != nullptr) {
+            keys.canvas->show(static_cast<std::size_t>(code[5] - '1'));
+            redrawFor(keys);
+        } else if (code == "KeyP" && keys.canvas != nullptr) {
+            keys.canvas->switchLightPath();
+            redrawFor(keys);
+        } else if (std::string_view{event->key} == "?") {
+            switchStageButtons();
         } else if (code == "KeyF") {
             switchFullScreen();
         }
@@ -86,9 +146,62 @@ std::uint32_t localTick() {
     return host::tickAtNanosecondOfDay(static_cast<std::uint64_t>(localMilliseconds()) * 1'000'000u);
 }
 
-void Canvas::draw(const pc::Picture& picture) {
+Canvas::Canvas() { sayWhatIsShown(); }
+
+Canvas::~Canvas() = default;
+
+void Canvas::nextLook() {
+    look_ = &host::nextLook(*look_);
+    sayWhatIsShown();
+}
+
+void Canvas::show(std::size_t view) {
+    if (view > host::stages().size()) return;
+    view_ = view;
+    sayWhatIsShown();
+}
+
+void Canvas::switchLightPath() {
+    lightPath_ = !lightPath_;
+    sayWhatIsShown();
+}
+
+void Canvas::sayWhatIsShown() {
+    std::string text;
+    if (view_ != 0) {
+        text = host::stages()[view_ - 1].caption;
+    } else {
+        text = look_->indexed ? "The screen: 320 x 400, a red/blue line over a green line for every row"
+                              : "The screen in the blend look: each line pair summed, as the eye saw it";
+        if (lightPath_) text += "; white, the lights' path; a ring, each light";
+    }
+    putCaption(text.c_str(), static_cast<int>(view_));
+}
+
+void Canvas::draw(const pc::Picture& picture, const System& system) {
+    if (view_ != 0) {
+        if (!stages_) stages_ = std::make_unique<host::StageView>();
+        const host::StageEntry& entry = host::stages()[view_ - 1];
+        stages_->draw(entry.stage, system, image_);
+        rgba_.resize(image_.rgb.size() / 3u * 4u);
+        std::uint8_t* out = rgba_.data();
+        for (std::size_t i = 0; i < image_.rgb.size(); i += 3) {
+            *out++ = image_.rgb[i];
+            *out++ = image_.rgb[i + 1];
+            *out++ = image_.rgb[i + 2];
+            *out++ = 0xFF;
+        }
+        // The stage's pixels are the frame's: 5 wide to 6 tall on the 4:3 screen.
+        unsigned across = unsigned{image_.width} * host::StagePixelAcross;
+        unsigned down = unsigned{image_.height} * host::StagePixelDown;
+        const unsigned common = std::gcd(across, down);
+        putPicture(rgba_.data(), image_.width, image_.height, static_cast<int>(across / common),
+                   static_cast<int>(down / common));
+        return;
+    }
     if (picture.width == 0 || picture.height == 0) return;  // nothing scanned out yet
     look_->render(picture, image_);
+    if (lightPath_) host::drawLightPath(system, image_);
     // A look with fewer lines than the screen has shows each line as often as it fits.
     const unsigned width = image_.width;
     const unsigned lines = image_.height;
@@ -106,7 +219,7 @@ void Canvas::draw(const pc::Picture& picture) {
             }
         }
     }
-    putPicture(rgba_.data(), static_cast<int>(width), static_cast<int>(lines * repeat));
+    putPicture(rgba_.data(), static_cast<int>(width), static_cast<int>(lines * repeat), 4, 3);
 }
 
 std::string textScreen(std::string_view console) {
@@ -163,6 +276,15 @@ void listen(Keys& keys) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &keys, EM_TRUE, onKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &keys, EM_TRUE, onKey);
     emscripten_set_dblclick_callback("#screen", nullptr, EM_TRUE, onDoubleClick);
+    stageButtons.assign(host::stages().size() + 1, StageButton{});
+    for (std::size_t view = 0; view < stageButtons.size(); ++view) {
+        stageButtons[view] = {&keys, view};
+        const std::string label = std::to_string(view + 1) + " " +
+                                  (view == 0 ? std::string("screen") : std::string(host::stages()[view - 1].name));
+        makeStageButton(static_cast<int>(view), label.c_str());
+        const std::string target = "#stage-button-" + std::to_string(view);
+        emscripten_set_click_callback(target.c_str(), &stageButtons[view], EM_TRUE, onStageButton);
+    }
 }
 
 void countFrame(std::uint64_t frames) {

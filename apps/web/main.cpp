@@ -32,7 +32,7 @@ EM_BOOL animationFrame(double, void*) {
         return EM_FALSE;
     }
     page->run.pc().scanOut(page->picture);
-    page->canvas.draw(page->picture);
+    page->canvas.draw(page->picture, page->run.system());
     web::countFrame(++page->frames);
     return EM_TRUE;
 }

@@ -1,13 +1,20 @@
-// Keeps the picture 4:3 and as large as the window allows, in whole device pixels; pixel-sharp
-// where both of the screen's axes scale by whole factors. The text screen the system leaves
+// Keeps the picture in its box (4:3 for the screen; a stage's canvas says its own in
+// data-across and data-down) and as large as the window allows, in whole device pixels;
+// pixel-sharp where both of the picture's axes scale by whole factors. The text screen the system leaves
 // gets a font that fits its 80 × 25 characters into the window.
 (function () {
   'use strict';
 
+  // The window less the lines of text and the stage buttons shown with the picture.
   function available() {
-    const hint = document.getElementById('hint');
-    const hintHeight = hint && getComputedStyle(hint).display !== 'none' ? hint.offsetHeight : 0;
-    return {width: window.innerWidth, height: Math.max(0, window.innerHeight - hintHeight)};
+    let taken = 0;
+    for (const id of ['hint', 'caption', 'stages']) {
+      const element = document.getElementById(id);
+      if (element && !element.hidden && getComputedStyle(element).display !== 'none') {
+        taken += element.offsetHeight;
+      }
+    }
+    return {width: window.innerWidth, height: Math.max(0, window.innerHeight - taken)};
   }
 
   function layout() {
@@ -15,9 +22,11 @@
     const canvas = document.getElementById('screen');
     if (canvas) {
       const ratio = window.devicePixelRatio || 1;
-      const thirds = Math.floor(Math.min(room.height * ratio, (room.width * ratio * 3) / 4) / 3);
-      const width = thirds * 4;
-      const height = thirds * 3;
+      const across = Number(canvas.dataset.across) || 4;
+      const down = Number(canvas.dataset.down) || 3;
+      const unit = Math.floor(Math.min((room.height * ratio) / down, (room.width * ratio) / across));
+      const width = unit * across;
+      const height = unit * down;
       canvas.style.width = width / ratio + 'px';
       canvas.style.height = height / ratio + 'px';
       const whole = width % canvas.width === 0 && height % canvas.height === 0;
