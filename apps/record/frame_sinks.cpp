@@ -10,6 +10,7 @@
 #include "ffmpeg_process.h"
 #include "host/look.h"
 #include "host/picture_file.h"
+#include "host/stage_view.h"
 
 namespace glasspane::record {
 
@@ -132,7 +133,9 @@ public:
     }
     void write(const host::RgbImage& image) override {
         std::string error;
-        if (!host::writePng(pattern_.name(frames_), image, error)) throw RecordError(error);
+        // A stage's pixels are the frame's: 5 wide to 6 tall.
+        if (!host::writePng(pattern_.name(frames_), image, {host::StagePixelAcross, host::StagePixelDown}, error))
+            throw RecordError(error);
         ++frames_;
     }
     void finish() override {}
