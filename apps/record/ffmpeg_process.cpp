@@ -5,13 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "options.h"
-
-extern char** environ;
 
 namespace glasspane::record {
 
@@ -21,57 +17,44 @@ namespace {
 int unlinkedTemporaryFile() {
     std::FILE* file = std::tmpfile();
     if (!file) return -1;
-    int fd = dup(fileno(file));
+    int fd = fcntl(fileno(file), F_DUPFD_CLOEXEC, 3);
     std::fclose(file);
-    if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
     return fd;
 }
 
 }  // namespace
 
 FfmpegProcess::FfmpegProcess(const std::string& program, const std::vector<std::string>& arguments) {
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
-        throw RecordError(std::string("cannot make a pipe for ") + program + ": " + std::strerror(errno));
     messagesFile_ = unlinkedTemporaryFile();
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+    host::ChildOptions child;
+    child.arguments.push_back(program);
+    child.arguments.insert(child.arguments.end(), arguments.begin(), arguments.end());
+    child.input = host::ChildStream::pipe();
     // Its standard output and error both go to the messages file: the recorder's own standard
     // output may carry frames or the credits text.
     if (messagesFile_ >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, messagesFile_, STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, messagesFile_, STDERR_FILENO);
+        child.output = host::ChildStream::descriptor(messagesFile_);
+        child.error = host::ChildStream::descriptor(messagesFile_);
     }
-
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    int failed = posix_spawnp(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[0]);
-    if (failed != 0) {
-        close(pipeEnds[1]);
+    process_ = std::make_unique<host::ChildProcess>(child);
+    if (!process_->started()) {
+        int failed = process_->startError();
+        process_.reset();
         if (messagesFile_ >= 0) close(messagesFile_);
         messagesFile_ = -1;
-        pid_ = -1;
         if (failed == ENOENT)
             throw RecordError(program + " not found: video output needs ffmpeg (Debian's "
                                         "package ffmpeg)");
         throw RecordError("cannot start " + program + ": " + std::strerror(failed));
     }
-    input_ = pipeEnds[1];
 }
 
 FfmpegProcess::~FfmpegProcess() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
+    if (process_ && !process_->poll()) {
+        process_->signal(SIGTERM);
         finish();
     }
-    if (input_ >= 0) close(input_);
+    process_.reset();
     if (messagesFile_ >= 0) close(messagesFile_);
 }
 
@@ -79,7 +62,7 @@ bool FfmpegProcess::write(std::span<const std::uint8_t> bytes) {
     const std::uint8_t* at = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        ssize_t written = ::write(input_, at, left);
+        ssize_t written = ::write(process_->input(), at, left);
         if (written < 0) {
             if (errno == EINTR) continue;
             return false;  // EPIPE: it stopped reading (SIGPIPE is ignored by the recorder)
@@ -91,22 +74,8 @@ bool FfmpegProcess::write(std::span<const std::uint8_t> bytes) {
 }
 
 int FfmpegProcess::finish() {
-    if (input_ >= 0) {
-        close(input_);
-        input_ = -1;
-    }
-    if (pid_ <= 0) return 0;
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0) {
-        if (errno != EINTR) {
-            status = 0;
-            break;
-        }
-    }
-    pid_ = -1;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return 1;
+    process_->closeInput();
+    return process_->wait()->shellCode();
 }
 
 std::string FfmpegProcess::messages() const {

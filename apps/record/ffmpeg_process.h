@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
-#include <sys/types.h>
 #include <vector>
+
+#include "host/child_process.h"
 
 namespace glasspane::record {
 
@@ -29,9 +31,8 @@ public:
     std::string messages() const;
 
 private:
-    pid_t pid_ = -1;
-    int input_ = -1;
     int messagesFile_ = -1;  // an unlinked temporary file that takes its standard error
+    std::unique_ptr<host::ChildProcess> process_;
 };
 
 }  // namespace glasspane::record

@@ -3,6 +3,12 @@
 #include <array>
 #include <cstddef>
 
+// Where the build targets SSE2 (never for DOS), the planes' lines go sixteen bytes at a store.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define GLASSPANE_SSE2_PLANES 1
+#endif
+
 namespace glasspane {
 
 namespace {
@@ -19,7 +25,6 @@ constexpr std::uint8_t MapMask = 0x02;
 
 constexpr std::uint16_t LineBytes = 80;        // per screen line and plane
 constexpr std::uint16_t RowBytes = 2 * LineBytes;  // a frame row: its red/blue and green lines
-constexpr std::uint16_t PictureBytes = 32000;  // per plane: 400 lines
 constexpr std::uint16_t ClearRun = 320;
 
 }  // namespace
@@ -49,7 +54,7 @@ void setDisplayMode(Platform& platform) {
 
     // The mode set left the map mask at all four planes, so each zero reaches every plane.
     const std::array<std::uint8_t, ClearRun> zeros{};
-    for (std::uint16_t offset = 0; offset < PictureBytes; offset += ClearRun) {
+    for (std::uint16_t offset = 0; offset < PlanePictureBytes; offset += ClearRun) {
         platform.writeVideoMemory(offset, zeros);
     }
 }
@@ -67,6 +72,98 @@ bool presentFrame(Platform& platform, ConstColorFrame frame) {
             }
             platform.writeVideoMemory(static_cast<std::uint16_t>(row * RowBytes), linePair);
         }
+    }
+    return platform.inByte(KeyboardDataPort) == EscPressCode;
+}
+
+void buildLinePairWindow(ConstLightWindow red, ConstLightWindow green, ConstLightWindow blue,
+                         LinePairWindow linePairs) {
+    for (std::size_t k = 0; k < LinePairWindowEntries; ++k) {
+        linePairs[k] = static_cast<std::uint16_t>(redBlueEntry(red[k], blue[k]) | (greenEntry(green[k]) << 8));
+    }
+}
+
+void drawPlanePicturesPlain(ConstLinePairWindow linePairs, ConstRefractionMap map, PlanePictures planes) {
+    // The map is read once, in order; a group of four pixels gives one byte to each plane's
+    // red/blue line and one to its green line, at the same offsets in all four planes.
+    const std::uint16_t* pairs = linePairs.data();
+    const std::uint16_t* entry = map.data();
+    for (std::uint16_t row = 0; row < 200; ++row) {
+        std::uint8_t* line = planes.data() + std::size_t{row} * RowBytes;
+        for (std::uint16_t c = 0; c < LineBytes; ++c, entry += 4, ++line) {
+            const std::uint16_t pixel0 = pairs[entry[0]];
+            const std::uint16_t pixel1 = pairs[entry[1]];
+            const std::uint16_t pixel2 = pairs[entry[2]];
+            const std::uint16_t pixel3 = pairs[entry[3]];
+            line[0] = static_cast<std::uint8_t>(pixel0);
+            line[LineBytes] = static_cast<std::uint8_t>(pixel0 >> 8);
+            line[PlanePictureBytes] = static_cast<std::uint8_t>(pixel1);
+            line[PlanePictureBytes + LineBytes] = static_cast<std::uint8_t>(pixel1 >> 8);
+            line[2 * PlanePictureBytes] = static_cast<std::uint8_t>(pixel2);
+            line[2 * PlanePictureBytes + LineBytes] = static_cast<std::uint8_t>(pixel2 >> 8);
+            line[3 * PlanePictureBytes] = static_cast<std::uint8_t>(pixel3);
+            line[3 * PlanePictureBytes + LineBytes] = static_cast<std::uint8_t>(pixel3 >> 8);
+        }
+    }
+}
+
+#if GLASSPANE_SSE2_PLANES
+namespace {
+
+// The line pairs of eight pixels of one plane, 4i + plane for i = 0..7 from `entry` on.
+template <int Plane>
+__m128i gatherEight(const std::uint16_t* pairs, const std::uint16_t* entry) {
+    __m128i v = _mm_cvtsi32_si128(pairs[entry[Plane]]);
+    v = _mm_insert_epi16(v, pairs[entry[4 + Plane]], 1);
+    v = _mm_insert_epi16(v, pairs[entry[8 + Plane]], 2);
+    v = _mm_insert_epi16(v, pairs[entry[12 + Plane]], 3);
+    v = _mm_insert_epi16(v, pairs[entry[16 + Plane]], 4);
+    v = _mm_insert_epi16(v, pairs[entry[20 + Plane]], 5);
+    v = _mm_insert_epi16(v, pairs[entry[24 + Plane]], 6);
+    v = _mm_insert_epi16(v, pairs[entry[28 + Plane]], 7);
+    return v;
+}
+
+// Sixteen bytes of the plane's red/blue line and sixteen of its green line, from 64 pixels.
+template <int Plane>
+void drawSixteen(const std::uint16_t* pairs, const std::uint16_t* entry, std::uint8_t* line) {
+    const __m128i first = gatherEight<Plane>(pairs, entry);
+    const __m128i second = gatherEight<Plane>(pairs, entry + 32);
+    const __m128i lowBytes = _mm_set1_epi16(0xFF);
+    std::uint8_t* at = line + Plane * PlanePictureBytes;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                     _mm_packus_epi16(_mm_and_si128(first, lowBytes), _mm_and_si128(second, lowBytes)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + LineBytes),
+                     _mm_packus_epi16(_mm_srli_epi16(first, 8), _mm_srli_epi16(second, 8)));
+}
+
+}  // namespace
+#endif
+
+void drawPlanePictures(ConstLinePairWindow linePairs, ConstRefractionMap map, PlanePictures planes) {
+#if GLASSPANE_SSE2_PLANES
+    const std::uint16_t* pairs = linePairs.data();
+    const std::uint16_t* entry = map.data();
+    for (std::uint16_t row = 0; row < 200; ++row) {
+        std::uint8_t* line = planes.data() + std::size_t{row} * RowBytes;
+        for (std::uint16_t c = 0; c < LineBytes; c += 16, entry += 64, line += 16) {
+            drawSixteen<0>(pairs, entry, line);
+            drawSixteen<1>(pairs, entry, line);
+            drawSixteen<2>(pairs, entry, line);
+            drawSixteen<3>(pairs, entry, line);
+        }
+    }
+#else
+    drawPlanePicturesPlain(linePairs, map, planes);
+#endif
+}
+
+bool presentThroughMap(Platform& platform, ConstLinePairWindow linePairs, ConstRefractionMap map,
+                       PlanePictures planes) {
+    drawPlanePictures(linePairs, map, planes);
+    for (std::uint8_t plane = 0; plane < 4; ++plane) {
+        platform.outWord(SequencerPort, indexed(MapMask, static_cast<std::uint8_t>(1u << plane)));
+        platform.writeVideoMemory(0, planes.subspan(std::size_t{plane} * PlanePictureBytes, PlanePictureBytes));
     }
     return platform.inByte(KeyboardDataPort) == EscPressCode;
 }

@@ -25,4 +25,23 @@ void setDisplayMode(Platform& platform);
 // code: the caller then ends the system.
 bool presentFrame(Platform& platform, ConstColorFrame frame);
 
+// The line-pair window of the three lights' windows: entry k holds the red/blue entry of
+// (red[k], blue[k]) in its low byte and the green entry of green[k] in its high byte.
+void buildLinePairWindow(ConstLightWindow red, ConstLightWindow green, ConstLightWindow blue,
+                         LinePairWindow linePairs);
+
+// The four planes' lines of the frame that the three lights would render through the map: plane
+// x mod 4 of pixel (x, row) gets line-pair entry map[320 × row + x], its low byte at 160 × row +
+// x div 4 and its high byte 80 bytes further on.
+// Where the build has a vector unit it may do so sixteen bytes of a line at a time; the plain form
+// is the same without one.
+void drawPlanePictures(ConstLinePairWindow linePairs, ConstRefractionMap map, PlanePictures planes);
+void drawPlanePicturesPlain(ConstLinePairWindow linePairs, ConstRefractionMap map, PlanePictures planes);
+
+// presentFrame of the frame that the three lights would render through the map, without the frame:
+// the planes' lines are drawn straight from the line-pair window into `planes` (scratch), each plane
+// is written whole behind its map mask, then port 60h is read once. True on Esc.
+bool presentThroughMap(Platform& platform, ConstLinePairWindow linePairs, ConstRefractionMap map,
+                       PlanePictures planes);
+
 }  // namespace glasspane

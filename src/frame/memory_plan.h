@@ -20,7 +20,12 @@ inline constexpr std::uint16_t RefractionMapParagraphs = 0x1F40;
 inline constexpr std::uint16_t ColorFrameAt = RefractionMapAt + RefractionMapParagraphs;     // 0x42C8
 inline constexpr std::uint16_t ColorFrameParagraphs = 0x3E80;
 inline constexpr std::uint16_t BuffersEnd = ColorFrameAt + ColorFrameParagraphs;             // 0x8148
-static_assert(BuffersEnd <= ProgramParagraphs, "the buffers fit in WorkingMemory");
+// Behind the four buffers, the windows of lights 1 and 2, so that a pass holds all three windows
+// at once; light 0's is the LightWindow.
+inline constexpr std::uint16_t SecondLightWindowAt = BuffersEnd;                               // 0x8148
+inline constexpr std::uint16_t ThirdLightWindowAt = SecondLightWindowAt + LightWindowParagraphs;  // 0x8530
+inline constexpr std::uint16_t WindowsEnd = ThirdLightWindowAt + LightWindowParagraphs;        // 0x8918
+static_assert(WindowsEnd <= ProgramParagraphs, "the buffers fit in WorkingMemory");
 static_assert(LightWindowParagraphs * 16u == LightWindowBytes && DiscTextureParagraphs * 16u == DiscTextureBytes &&
               RefractionMapParagraphs * 16u == RefractionMapEntries * 2u && ColorFrameParagraphs * 16u == ColorFrameBytes);
 
@@ -30,9 +35,11 @@ constexpr std::uint32_t byteOffset(std::uint16_t paragraphAboveLoadSegment) {
 }
 }  // namespace MemoryPlan
 
-// The four buffers laid out in one WorkingMemory block (16-byte aligned, WorkingMemoryBytes long).
+// The buffers laid out in one WorkingMemory block (16-byte aligned, WorkingMemoryBytes long).
 // A page build borrows two ReliefPlanes from them: the first 64000 bytes of the ColorFrame and of
-// the RefractionMap. The frame hands them out at its calls; no routine below it sees the plan.
+// the RefractionMap. A pass that draws the planes straight from the three windows stores no
+// channel: it keeps the planes' lines and the line-pair window in the ColorFrame's memory instead.
+// The frame hands them out at its calls; no routine below it sees the plan.
 class Buffers {
 public:
     explicit Buffers(std::uint8_t* workingMemory) : base_(workingMemory) {}
@@ -45,6 +52,21 @@ public:
                              RefractionMapEntries};
     }
     ColorFrame colorFrame() const { return ColorFrame{at(MemoryPlan::ColorFrameAt), ColorFrameBytes}; }
+    // The windows of lights 0, 1 and 2.
+    LightWindow lightWindow(std::uint8_t light) const {
+        constexpr std::uint16_t At[3] = {MemoryPlan::LightWindowAt, MemoryPlan::SecondLightWindowAt,
+                                         MemoryPlan::ThirdLightWindowAt};
+        return LightWindow{at(At[light]), LightWindowBytes};
+    }
+
+    // What the ColorFrame's memory holds in a pass drawn without it: the planes' lines, then the
+    // line-pair window.
+    PlanePictures planePictures() const { return PlanePictures{at(MemoryPlan::ColorFrameAt), PlanePicturesBytes}; }
+    LinePairWindow linePairWindow() const {
+        static_assert(PlanePicturesBytes + 2u * LinePairWindowEntries <= ColorFrameBytes && PlanePicturesBytes % 16u == 0);
+        return LinePairWindow{reinterpret_cast<std::uint16_t*>(at(MemoryPlan::ColorFrameAt) + PlanePicturesBytes),
+                              LinePairWindowEntries};
+    }
 
     // The two planes that a page build borrows.
     ReliefPlane firstReliefPlane() const { return ReliefPlane{at(MemoryPlan::ColorFrameAt), ReliefPlaneBytes}; }

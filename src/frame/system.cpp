@@ -39,6 +39,18 @@ void clearWorkingMemory(std::uint8_t* workingMemory) { zeroWords(workingMemory, 
 
 void clearColorFrame(ColorFrame frame) { zeroWords(frame.data(), ColorFrameBytes); }
 
+bool presentLights(Platform& platform, const Buffers& buffers, const Lights& lights) {
+    // Each light's window is cut into its own buffer, the three become one line-pair window, and
+    // the map takes every pixel's two line bytes from it straight into the planes' lines.
+    const DiscTexture texture = buffers.discTexture();
+    for (std::uint8_t light = 0; light < 3; ++light) {
+        cutWindowOf(lights[light], texture, buffers.lightWindow(light));
+    }
+    const LinePairWindow linePairs = buffers.linePairWindow();
+    buildLinePairWindow(buffers.lightWindow(0), buffers.lightWindow(1), buffers.lightWindow(2), linePairs);
+    return presentThroughMap(platform, linePairs, buffers.refractionMap(), buffers.planePictures());
+}
+
 System::System(Platform& platform, PagePictures pictures) : platform_(platform), pictures_(pictures) {}
 
 Status System::startUp() {
@@ -83,8 +95,7 @@ Status System::runPass() {
         markPageSwitch(clock_);
     }
 
-    renderLights();
-    if (presentFrame(platform_, buffers_.colorFrame())) {
+    if (presentLights(platform_, buffers_, lights_)) {
         return quitProgram();
     }
     return Status::Running;
@@ -92,22 +103,11 @@ Status System::runPass() {
 
 void System::buildNextPage() {
     // The page build's two relief planes borrow the first 64000 bytes of the ColorFrame and of
-    // the RefractionMap: the lights rewrite every shown byte of the frame, and the map is rewritten
-    // by the build itself once the second plane has been read for the last time.
+    // the RefractionMap: the pass draws the screen without reading the frame's memory first, and
+    // the map is rewritten by the build itself once the second plane has been read for the last time.
     noiseAtPageBuild_ = noise_;
     buildPage(pageIndex_, noise_, pictures_, buffers_.firstReliefPlane(), buffers_.secondReliefPlane(),
               buffers_.refractionMap());
-}
-
-void System::renderLights() {
-    // Red, green, blue: each light's window is cut into the one LightWindow in turn.
-    const DiscTexture texture = buffers_.discTexture();
-    const LightWindow window = buffers_.lightWindow();
-    const RefractionMap map = buffers_.refractionMap();
-    const ColorFrame frame = buffers_.colorFrame();
-    renderLight(lights_[0], 2, texture, window, map, frame);
-    renderLight(lights_[1], 1, texture, window, map, frame);
-    renderLight(lights_[2], 0, texture, window, map, frame);
 }
 
 Status System::quitProgram() {

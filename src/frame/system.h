@@ -51,7 +51,6 @@ public:
 
 private:
     void buildNextPage();
-    void renderLights();
     Status quitProgram();
 
     Platform& platform_;
@@ -65,6 +64,11 @@ private:
     std::uint32_t lastFrame_ = 0;
     bool ended_ = false;
 };
+
+// Steps 6 and 7 of a pass: the screen that renderLight(0, 2), (1, 1), (2, 0) and presentFrame
+// show, drawn without storing the channels in the ColorFrame, whose memory it uses as scratch
+// instead; then the Esc poll. True on Esc.
+bool presentLights(Platform& platform, const Buffers& buffers, const Lights& lights);
 
 // clearWorkingMemory and clearColorFrame: zeroing in 32-bit stores.
 void clearWorkingMemory(std::uint8_t* workingMemory);

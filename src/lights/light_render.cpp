@@ -49,8 +49,7 @@ void renderChannel(ConstLightWindow window, ConstRefractionMap map, ColorFrame f
     }
 }
 
-void renderLight(const LightState& light, std::uint8_t channel, ConstDiscTexture texture,
-                 LightWindow window, ConstRefractionMap map, ColorFrame frame) {
+void cutWindowOf(const LightState& light, ConstDiscTexture texture, LightWindow window) {
     ScreenOffset offset;
     projectPoints(static_cast<std::uint8_t>(light.a), static_cast<std::uint8_t>(light.b),
                   static_cast<std::uint8_t>(light.c), std::span<const Point3>{&LightPoint, 1},
@@ -58,6 +57,11 @@ void renderLight(const LightState& light, std::uint8_t channel, ConstDiscTexture
     const auto centreColumn = static_cast<std::int16_t>(offset.sx + 160);
     const auto centreRow = static_cast<std::int16_t>(offset.sy + 100);
     cutLightWindow(texture, window, centreRow, centreColumn);
+}
+
+void renderLight(const LightState& light, std::uint8_t channel, ConstDiscTexture texture,
+                 LightWindow window, ConstRefractionMap map, ColorFrame frame) {
+    cutWindowOf(light, texture, window);
     renderChannel(window, map, frame, channel);
 }
 

@@ -18,6 +18,9 @@ void cutLightWindow(ConstDiscTexture texture, LightWindow window, std::int16_t c
 void renderChannel(ConstLightWindow window, ConstRefractionMap map, ColorFrame frame,
                    std::uint8_t channel);
 
+// Projects the light and cuts its window from the texture: the first half of renderLight.
+void cutWindowOf(const LightState& light, ConstDiscTexture texture, LightWindow window);
+
 // Projects the light, cuts its window from the texture and renders it into `channel` of the frame.
 void renderLight(const LightState& light, std::uint8_t channel, ConstDiscTexture texture,
                  LightWindow window, ConstRefractionMap map, ColorFrame frame);

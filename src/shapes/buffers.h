@@ -28,6 +28,17 @@ using ConstRefractionMap = std::span<const std::uint16_t, RefractionMapEntries>;
 using ConstColorFrame = std::span<const std::uint8_t, ColorFrameBytes>;
 using ConstReliefPlane = std::span<const std::uint8_t, ReliefPlaneBytes>;
 
+// For every window offset, the two screen bytes of a pixel that reads it from the red, green and
+// blue lights' windows: the red/blue line's entry in the low byte, the green line's in the high.
+inline constexpr std::uint32_t LinePairWindowEntries = LightWindowBytes;
+using LinePairWindow = std::span<std::uint16_t, LinePairWindowEntries>;
+using ConstLinePairWindow = std::span<const std::uint16_t, LinePairWindowEntries>;
+
+// What one presentation writes into each of the four planes: 200 line pairs of 80 + 80 bytes.
+inline constexpr std::uint32_t PlanePictureBytes = 32000;
+inline constexpr std::uint32_t PlanePicturesBytes = 4u * PlanePictureBytes;
+using PlanePictures = std::span<std::uint8_t, PlanePicturesBytes>;
+
 inline constexpr std::uint32_t PagePictureBytes = 8000;  // 200 rows of 40 bytes, bit 7 leftmost
 inline constexpr std::uint8_t PageCount = 5;
 // The five pictures one after another, in page order.

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
 #include "support/fake_platform.h"
+#include "support/reference_screen.h"
 
 namespace glasspane {
 namespace {
@@ -159,6 +161,107 @@ TEST_F(PresentFrame, ReportsEscOnlyForItsPressCodeAfterTheWholeFrame) {
         EXPECT_EQ(platform.calls.back(), (Call{Call::Kind::InByte, KeyboardDataPort}));
         EXPECT_EQ(platform.count(Call::Kind::InByte), 1u);
         EXPECT_EQ(platform.framesPresented(), 1u);
+    }
+}
+
+TEST(LinePairWindow, HoldsBothLineEntriesOfEveryChannelTriple) {
+    // Five fills take the (red, blue) pairs through all 65536 and green through every byte.
+    std::vector<std::uint8_t> red(LightWindowBytes), green(LightWindowBytes), blue(LightWindowBytes);
+    std::vector<std::uint16_t> pairs(LinePairWindowEntries);
+    for (std::uint32_t fill = 0; fill < 5; ++fill) {
+        for (std::uint32_t k = 0; k < LightWindowBytes; ++k) {
+            const std::uint32_t n = fill * LightWindowBytes + k;
+            red[k] = static_cast<std::uint8_t>(n >> 8);
+            blue[k] = static_cast<std::uint8_t>(n);
+            green[k] = static_cast<std::uint8_t>(n * 7u);
+        }
+        buildLinePairWindow(ConstLightWindow{red.data(), LightWindowBytes}, ConstLightWindow{green.data(), LightWindowBytes},
+                            ConstLightWindow{blue.data(), LightWindowBytes}, LinePairWindow{pairs.data(), LinePairWindowEntries});
+        for (std::uint32_t k = 0; k < LightWindowBytes; ++k) {
+            const int redLevel = red[k] / 16 == 15 ? 14 : red[k] / 16;
+            ASSERT_EQ(pairs[k] & 0xFF, 16 * redLevel + blue[k] / 16) << "fill " << fill << " offset " << k;
+            ASSERT_EQ(pairs[k] >> 8, 0xF0 + green[k] / 16) << "fill " << fill << " offset " << k;
+        }
+    }
+}
+
+// The planes drawn from the line-pair window against the frame that the three lights would render
+// through the map, shown the plain way.
+class PresentThroughMap : public ::testing::Test {
+protected:
+    PresentThroughMap() {
+        for (int l = 0; l < 3; ++l) {
+            windows[l].resize(LightWindowBytes);
+            for (std::uint32_t k = 0; k < LightWindowBytes; ++k) {
+                windows[l][k] = static_cast<std::uint8_t>((k * (2 * l + 3) + 41 * l + k / 160) % 256);
+            }
+            windows[l][15999] = 0;
+        }
+    }
+    bool present() {
+        buildLinePairWindow(window(0), window(1), window(2), LinePairWindow{pairs.data(), LinePairWindowEntries});
+        platform.mapMask = 0x0F;
+        return presentThroughMap(platform, ConstLinePairWindow{pairs.data(), LinePairWindowEntries},
+                                 ConstRefractionMap{map.data(), RefractionMapEntries},
+                                 PlanePictures{scratch.data(), PlanePicturesBytes});
+    }
+    ConstLightWindow window(int l) const { return ConstLightWindow{windows[l].data(), LightWindowBytes}; }
+
+    testing::Windows windows;
+    std::vector<std::uint16_t> map = std::vector<std::uint16_t>(RefractionMapEntries, 15999);
+    std::vector<std::uint16_t> pairs = std::vector<std::uint16_t>(LinePairWindowEntries);
+    std::vector<std::uint8_t> scratch = std::vector<std::uint8_t>(PlanePicturesBytes, 0xA5);
+    FakePlatform platform;
+};
+
+TEST_F(PresentThroughMap, ShowsWhatTheChannelsWouldShowForEveryKindOfMap) {
+    const struct {
+        const char* what;
+        std::uint16_t (*entry)(std::uint32_t x, std::uint32_t row);
+    } cases[] = {
+        {"flat: each window pixel on 2 × 2", [](std::uint32_t x, std::uint32_t row) { return static_cast<std::uint16_t>(160 * (row / 2) + x / 2); }},
+        {"scattered over the whole window", [](std::uint32_t x, std::uint32_t row) { return static_cast<std::uint16_t>((x * 7919u + row * 104729u) % 16000u); }},
+        {"the window's corners and edges", [](std::uint32_t x, std::uint32_t row) {
+             constexpr std::uint16_t edges[] = {0, 159, 15840, 15999, 80, 15920, 7999, 8000};
+             return edges[(x + row) % 8];
+         }},
+        {"all black", [](std::uint32_t, std::uint32_t) { return std::uint16_t{15999}; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::uint32_t p = 0; p < RefractionMapEntries; ++p) map[p] = c.entry(p % 320, p / 320);
+        EXPECT_FALSE(present());
+        const testing::Screen reference =
+            testing::referenceScreen(windows, ConstRefractionMap{map.data(), RefractionMapEntries});
+        ASSERT_EQ(testing::shownScreen(platform.planes), reference);
+        // The plain form of the planes' lines, where the build draws them with its vector unit.
+        std::vector<std::uint8_t> plain(PlanePicturesBytes);
+        drawPlanePicturesPlain(ConstLinePairWindow{pairs.data(), LinePairWindowEntries},
+                               ConstRefractionMap{map.data(), RefractionMapEntries},
+                               PlanePictures{plain.data(), PlanePicturesBytes});
+        for (int p = 0; p < 4; ++p) {
+            ASSERT_TRUE(std::equal(reference[p].begin(), reference[p].end(), plain.begin() + p * PlanePictureBytes)) << p;
+        }
+    }
+}
+
+TEST_F(PresentThroughMap, WritesEachPlaneWholeBehindItsMaskThenPollsOnce) {
+    const struct {
+        std::uint8_t latch;
+        bool esc;
+    } cases[] = {{0x01, true}, {0x81, false}, {0x00, false}};
+    for (const auto& c : cases) {
+        platform.calls.clear();
+        platform.keyLatch = c.latch;
+        EXPECT_EQ(present(), c.esc) << int{c.latch};
+        // Nothing but the four planes, in order, and the one poll after them.
+        const std::vector<Call> expected{
+            {Call::Kind::OutWord, SequencerPort, 0x0102}, {Call::Kind::WriteVideo, 0, 32000},
+            {Call::Kind::OutWord, SequencerPort, 0x0202}, {Call::Kind::WriteVideo, 0, 32000},
+            {Call::Kind::OutWord, SequencerPort, 0x0402}, {Call::Kind::WriteVideo, 0, 32000},
+            {Call::Kind::OutWord, SequencerPort, 0x0802}, {Call::Kind::WriteVideo, 0, 32000},
+            {Call::Kind::InByte, KeyboardDataPort}};
+        EXPECT_EQ(platform.calls, expected);
     }
 }
 

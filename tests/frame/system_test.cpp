@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "data/pages.h"
+#include "display/display.h"
+#include "lights/disc_texture.h"
+#include "lights/light_render.h"
+#include "relief/page_relief.h"
 #include "support/fake_platform.h"
+#include "support/reference_screen.h"
 
 namespace glasspane {
 namespace {
@@ -41,6 +47,91 @@ protected:
     FakePlatform platform;
     System system{platform, PagePictures{BlankPages}};
 };
+
+// presentLights against the plain screen of the same lights, texture and map.
+class PresentLights : public ::testing::Test {
+protected:
+    PresentLights() : memory_(WorkingMemoryBytes + 16), buffers(aligned()) {
+        buildDiscTexture(buffers.discTexture());
+    }
+    std::uint8_t* aligned() {
+        const auto address = reinterpret_cast<std::uintptr_t>(memory_.data());
+        return memory_.data() + (16 - address % 16) % 16;
+    }
+    static LightState at(int t) {
+        const auto angle = static_cast<std::uint16_t>(t);
+        return LightState{angle, angle, angle};
+    }
+
+    std::vector<std::uint8_t> memory_;
+    Buffers buffers;
+    FakePlatform platform;
+};
+
+TEST_F(PresentLights, ShowsThePlainScreenForLightsAtEveryEdgeOnEveryPage) {
+    // The extreme windows (leftmost 172, rightmost 233, highest 54, lowest 252), the start and
+    // angle 0, together and apart; the disc's centre, 254, shows the clamped red level.
+    const Lights cases[] = {
+        {at(172), at(172), at(172)}, {at(233), at(233), at(233)}, {at(54), at(54), at(54)},
+        {at(252), at(252), at(252)}, {at(100), at(100), at(100)}, {at(0), at(0), at(0)},
+        {at(172), at(233), at(54)},  {at(252), at(0), at(100)},   {at(54), at(172), at(233)},
+    };
+    NoiseGenerator noise;
+    seedNoise(noise, TimeOfDay{12, 34, 56, 78});
+    std::uint8_t pageIndex = 0;
+    for (int page = 0; page < PageCount; ++page) {
+        SCOPED_TRACE(page);
+        buildPage(pageIndex, noise, builtInPages(), buffers.firstReliefPlane(), buffers.secondReliefPlane(),
+                  buffers.refractionMap());
+        for (const Lights& lights : cases) {
+            SCOPED_TRACE(lights[0].a * 65536 + lights[1].a * 256 + lights[2].a);
+            platform.calls.clear();
+            EXPECT_FALSE(presentLights(platform, buffers, lights));
+            ASSERT_EQ(testing::shownScreen(platform.planes),
+                      testing::referenceScreen(buffers.discTexture(), buffers.refractionMap(), lights));
+            EXPECT_EQ(platform.calls.back(), (Call{Call::Kind::InByte, KeyboardDataPort}));
+            EXPECT_EQ(platform.framesPresented(), 1u);
+        }
+    }
+}
+
+TEST_F(PresentLights, ShowsWhatTheThreeChannelRendersAndPresentFrameShow) {
+    Lights lights{at(172), at(233), at(54)};
+    auto map = buffers.refractionMap();
+    for (std::size_t p = 0; p < map.size(); ++p) map[p] = static_cast<std::uint16_t>((p * 40503u + 17u) % 16000u);
+    renderLight(lights[0], 2, buffers.discTexture(), buffers.lightWindow(), map, buffers.colorFrame());
+    renderLight(lights[1], 1, buffers.discTexture(), buffers.lightWindow(), map, buffers.colorFrame());
+    renderLight(lights[2], 0, buffers.discTexture(), buffers.lightWindow(), map, buffers.colorFrame());
+    presentFrame(platform, buffers.colorFrame());
+    const testing::Screen plain = testing::shownScreen(platform.planes);
+    EXPECT_EQ(plain, testing::referenceScreen(buffers.discTexture(), map, lights));
+    platform.planes = {};
+    presentLights(platform, buffers, lights);
+    EXPECT_EQ(testing::shownScreen(platform.planes), plain);
+}
+
+// Every pass of a run, through a page switch with its black frame and the lights' split, shows
+// the plain screen of the system's own lights, texture and map.
+TEST(SystemScreens, EveryPassShowsThePlainScreenOfItsLightsAndMap) {
+    std::uint32_t timeOfDay = 12 * 360000;
+    FakePlatform platform;
+    platform.clock = [&] { return fromHundredths(timeOfDay); };
+    System system{platform, builtInPages()};
+    ASSERT_EQ(system.startUp(), Status::Running);
+    for (const std::uint32_t at : {5u, 996u, 1000u, 1004u, 1496u, 1500u, 1504u, 2000u, 2004u}) {
+        SCOPED_TRACE(at);
+        timeOfDay = 12 * 360000 + at;
+        platform.blackAtPoll.clear();
+        ASSERT_EQ(system.runPass(), Status::Running);
+        EXPECT_EQ(platform.blackAtPoll.size(), at % 1000 == 0 ? 2u : 1u);  // the black frame at a switch
+        EXPECT_TRUE(platform.blackAtPoll.size() == 1 || platform.blackAtPoll[0]);
+        ASSERT_EQ(testing::shownScreen(platform.planes),
+                  testing::referenceScreen(system.buffers().discTexture(), system.buffers().refractionMap(),
+                                           system.lights()));
+    }
+    EXPECT_NE(system.lights()[0].a, system.lights()[2].a);
+    EXPECT_EQ(system.pageIndex(), 3);
+}
 
 TEST(Texts, AreTheirExactBytes) {
     EXPECT_EQ(std::string(MemoryMessage), "\n\rNot enough base memory! (Min.: 550K)\n\r$");
@@ -96,9 +187,9 @@ TEST_F(SystemTest, StartUpSeedsFromTheFirstReadingSetsTheModeThenStartsTheClock)
 TEST_F(SystemTest, StartUpZeroesTheWorkingMemory) {
     ASSERT_EQ(system.startUp(), Status::Running);
     const std::uint8_t* memory = system.buffers().workingMemory();
-    // The light window is not written before the first pass, and the tail holds no buffer.
+    // The three light windows are not written before the first pass, and the tail holds no buffer.
     for (std::uint32_t i = 0; i < LightWindowBytes; ++i) ASSERT_EQ(memory[i], 0) << i;
-    for (std::uint32_t i = MemoryPlan::byteOffset(MemoryPlan::BuffersEnd); i < WorkingMemoryBytes; ++i) {
+    for (std::uint32_t i = MemoryPlan::byteOffset(MemoryPlan::SecondLightWindowAt); i < WorkingMemoryBytes; ++i) {
         ASSERT_EQ(memory[i], 0) << i;
     }
 }

@@ -119,16 +119,18 @@ TEST(StageView, TheFirstPagesGrainComesFromTheSeed) {
     for (std::size_t i = 0; i < ReliefPlaneBytes; ++i) ASSERT_EQ(grain[i], nextNoise(noise, 16)) << i;
 }
 
-// What the view renders for itself is what the screen shows: the last light's window is the one
-// left in the system's LightWindow, and its line pairs are the screen, before and after the split.
+// What the view renders for itself is what the screen shows: each light's window is the one the
+// pass cut, and the view's line pairs are the screen, before and after the split.
 TEST(StageView, ItsChannelsAndLinePairsAreTheScreens) {
     for (const std::uint64_t pass : {std::uint64_t{30}, PinnedPass}) {
         SimulatedRun run(hundredths(PinnedStart), PinnedFps);
         runTo(run, pass);
         StageView view;
-        const ConstLightWindow window = view.window(run.system(), 2);
-        const ConstLightWindow left = run.system().buffers().lightWindow();
-        EXPECT_TRUE(std::equal(window.begin(), window.end(), left.begin())) << "pass " << pass;
+        for (std::uint8_t light = 0; light < 3; ++light) {
+            const ConstLightWindow window = view.window(run.system(), light);
+            const ConstLightWindow cut = run.system().buffers().lightWindow(light);
+            EXPECT_TRUE(std::equal(window.begin(), window.end(), cut.begin())) << "pass " << pass << " light " << +light;
+        }
         pc::Picture screen;
         run.pc().scanOut(screen);
         EXPECT_EQ(view.linePairs(run.system()).indices, screen.indices) << "pass " << pass;

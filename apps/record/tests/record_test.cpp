@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,21 +15,18 @@
 #include <optional>
 #include <ostream>
 #include <set>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "data/pages.h"
 #include "frame/system.h"
+#include "host/child_process.h"
 #include "host/look.h"
 #include "host/picture_file.h"
 #include "host/simulated_run.h"
 #include "host/stage_view.h"
 #include "platform/arguments.h"
-
-extern char** environ;
 
 namespace glasspane::record {
 namespace {
@@ -63,34 +59,19 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
                const std::optional<std::string>& path = std::nullopt) {
     fs::path outFile = folder / "stdout.txt";
     fs::path errFile = folder / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e)
-        if (!path || std::strncmp(*e, "PATH=", 5) != 0) environment.emplace_back(*e);
-    if (path) environment.push_back("PATH=" + *path);
-    std::vector<char*> envp;
-    for (auto& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    pid_t pid = -1;
-    int failed = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    host::ChildOptions options;
+    options.arguments = {program};
+    options.arguments.insert(options.arguments.end(), args.begin(), args.end());
+    options.output = host::ChildStream::writeTo(outFile.string());
+    options.error = host::ChildStream::writeTo(errFile.string());
+    if (path) options.environment = {{"PATH", *path}};
     Outcome run;
-    if (failed != 0) {
+    std::optional<host::ExitStatus> status = host::runToEnd(options);
+    if (!status) {
         run.err = "cannot start " + program;
         return run;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.exitCode = status->shellCode();
     run.out = readFile(outFile);
     run.err = readFile(errFile);
     return run;

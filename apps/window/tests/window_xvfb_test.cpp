@@ -4,10 +4,8 @@
 // the system as Esc does. Screenshots go to the test output folder.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "frame/system.h"
+#include "host/child_process.h"
 
 namespace {
 
@@ -43,68 +43,60 @@ std::string readFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+using glasspane::host::ChildOptions;
+using glasspane::host::ChildProcess;
+using glasspane::host::ChildStream;
+using glasspane::host::ExitStatus;
+
+// DISPLAY as given (empty: unset).
+std::pair<std::string, std::optional<std::string>> displayVariable(const std::string& display) {
+    return {"DISPLAY", display.empty() ? std::nullopt : std::optional<std::string>(display)};
+}
+
 // Runs a command to its end with the given DISPLAY (empty: unset); the exit status.
 int runCommand(const std::vector<std::string>& argv, const std::string& display) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (display.empty()) unsetenv("DISPLAY");
-        else setenv("DISPLAY", display.c_str(), 1);
-        const int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, STDOUT_FILENO);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ChildOptions options;
+    options.arguments = argv;
+    options.output = ChildStream::writeTo("/dev/null");
+    options.environment = {displayVariable(display)};
+    const auto status = glasspane::host::runToEnd(options);
+    return status ? status->shellCode() : 127;
 }
 
 // A virtual X screen on a free display number that the server picks itself.
 class Xvfb {
 public:
     Xvfb(int width, int height) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-            const int devNull = open("/dev/null", O_WRONLY);
-            dup2(devNull, STDERR_FILENO);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
+        ChildOptions options;
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        // It writes the number it took to its standard output.
+        options.arguments = {"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+        options.output = ChildStream::pipe();
+        options.error = ChildStream::writeTo("/dev/null");
+        server_ = std::make_unique<ChildProcess>(options);
+        if (!server_->started()) return;
         std::string number;
-        pollfd p{fds[0], POLLIN, 0};
+        pollfd p{server_->output(), POLLIN, 0};
         const auto deadline = Clock::now() + 60s;
         while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
             if (poll(&p, 1, 1000) <= 0) continue;
             char buffer[32];
-            const ssize_t n = read(fds[0], buffer, sizeof buffer);
+            const ssize_t n = read(server_->output(), buffer, sizeof buffer);
             if (n <= 0) break;
             number.append(buffer, static_cast<std::size_t>(n));
         }
-        close(fds[0]);
         if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
     }
     ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+        if (server_ && server_->signal(SIGTERM)) server_->wait();
     }
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
     const std::string& display() const { return display_; }
+    ChildProcess& server() { return *server_; }
 
 private:
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildProcess> server_;
     std::string display_;
 };
 
@@ -145,51 +137,28 @@ public:
         out_ = OutputDir / (name + ".stdout");
         err_ = OutputDir / (name + ".stderr");
         started_ = Clock::now();
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (display.empty()) unsetenv("DISPLAY");
-            else setenv("DISPLAY", display.c_str(), 1);
-            const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, STDOUT_FILENO);
-            dup2(err, STDERR_FILENO);
-            execl(GLASSPANE_WINDOW_EXE, GLASSPANE_WINDOW_EXE, static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        ChildOptions options;
+        options.arguments = {GLASSPANE_WINDOW_EXE};
+        options.output = ChildStream::writeTo(out_.string());
+        options.error = ChildStream::writeTo(err_.string());
+        options.environment = {displayVariable(display)};
+        process_ = std::make_unique<ChildProcess>(options);
     }
-    ~Glasspane() {
-        if (pid_ > 0 && !status_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Glasspane(const Glasspane&) = delete;
-    Glasspane& operator=(const Glasspane&) = delete;
 
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return process_->pid(); }
     Clock::duration age() const { return Clock::now() - started_; }
-    bool running() { return !poll(); }
+    bool running() { return !process_->poll(); }
 
-    // The raw wait status once it has ended within the timeout.
-    std::optional<int> waitForExit(Clock::duration timeout) {
-        const auto deadline = Clock::now() + timeout;
-        while (!poll() && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
-        return status_;
+    // How it ended, once it has within the timeout.
+    std::optional<ExitStatus> waitForExit(Clock::duration timeout) {
+        return process_->wait(std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
     }
     std::string out() const { return readFile(out_); }
     std::string err() const { return readFile(err_); }
 
 private:
-    bool poll() {
-        if (status_) return true;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-        return status_.has_value();
-    }
-
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildProcess> process_;  // killed and waited for if still running
     Clock::time_point started_;
-    std::optional<int> status_;
     std::filesystem::path out_;
     std::filesystem::path err_;
 };
@@ -284,8 +253,8 @@ void pressEscape(const std::string& display) {
 void expectEscExit(Glasspane& program) {
     const auto status = program.waitForExit(60s);
     ASSERT_TRUE(status.has_value()) << "still running";
-    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << "\n" << program.err();
-    EXPECT_EQ(WEXITSTATUS(*status), 0) << program.err();
+    ASSERT_EQ(status->signal, 0) << "ended by signal " << status->signal << "\n" << program.err();
+    EXPECT_EQ(status->code, 0) << program.err();
     EXPECT_EQ(program.out(), creditsOnStdout());
 }
 
@@ -424,8 +393,8 @@ TEST_P(NoDisplay, SaysSoOnOneLineAndFails) {
     unsetenv("SDL_VIDEODRIVER");
     const auto status = program.waitForExit(60s);
     ASSERT_TRUE(status.has_value()) << "still running";
-    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
-    EXPECT_NE(WEXITSTATUS(*status), 0);
+    ASSERT_EQ(status->signal, 0) << "ended by signal " << status->signal;
+    EXPECT_NE(status->code, 0);
     const std::string err = program.err();
     EXPECT_NE(err.find("no display"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
