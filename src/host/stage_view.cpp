@@ -8,7 +8,6 @@
 #include "platform/pc/emulated_pc.h"
 #include "relief/noise.h"
 #include "relief/page_relief.h"
-#include "relief/refraction_map.h"
 
 namespace glasspane::host {
 
