@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/look.h"
+#include "host/painter.h"
 #include "host/picture_file.h"
 #include "host/simulated_run.h"
 #include "host/stage_view.h"
@@ -17,6 +18,8 @@
 namespace {
 
 using namespace glasspane;
+using host::Painter;
+using host::Rgb;
 using host::RgbImage;
 
 // The start every picture is made from: the time of day seeds the grain; 70 passes a second.
@@ -29,91 +32,17 @@ constexpr int Written = 0;
 constexpr int Failed = 1;
 constexpr int BadArguments = 2;
 
-struct Rgb {
-    std::uint8_t r, g, b;
-};
-
-RgbImage blank(int width, int height) {
-    RgbImage image;
-    image.width = static_cast<std::uint16_t>(width);
-    image.height = static_cast<std::uint16_t>(height);
-    image.rgb.assign(std::size_t(width) * height * 3u, 0);
-    return image;
-}
-
-std::uint8_t* at(RgbImage& image, int x, int y) {
-    return image.rgb.data() + (std::size_t(y) * image.width + x) * 3u;
-}
-
-void add(RgbImage& image, int x, int y, Rgb c) {
-    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return;
-    std::uint8_t* p = at(image, x, y);
-    p[0] = static_cast<std::uint8_t>(std::min(255, p[0] + c.r));
-    p[1] = static_cast<std::uint8_t>(std::min(255, p[1] + c.g));
-    p[2] = static_cast<std::uint8_t>(std::min(255, p[2] + c.b));
-}
-
-void set(RgbImage& image, int x, int y, Rgb c) {
-    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return;
-    std::uint8_t* p = at(image, x, y);
-    p[0] = c.r;
-    p[1] = c.g;
-    p[2] = c.b;
-}
-
-void dot(RgbImage& image, int x, int y, int radius, Rgb c) {
-    for (int j = -radius; j <= radius; ++j)
-        for (int i = -radius; i <= radius; ++i)
-            if (i * i + j * j <= radius * radius) add(image, x + i, y + j, c);
-}
-
-// A line drawn in small steps, each pixel once; added to what is there (so that the three lights'
-// lines over one another show white) or in place of it.
-void line(RgbImage& image, double x0, double y0, double x1, double y1, Rgb c, bool added = false) {
-    const int steps = std::max(1, static_cast<int>(std::max(std::abs(x1 - x0), std::abs(y1 - y0)) * 2));
-    int lastX = -1;
-    int lastY = -1;
-    for (int k = 0; k <= steps; ++k) {
-        const int x = static_cast<int>(x0 + (x1 - x0) * k / steps + 0.5);
-        const int y = static_cast<int>(y0 + (y1 - y0) * k / steps + 0.5);
-        if (x != lastX || y != lastY) {
-            if (added) add(image, x, y, c);
-            else set(image, x, y, c);
-        }
-        lastX = x;
-        lastY = y;
-    }
-}
-
-// `from` into `to` at (left, top), each pixel of `from` a block of scaleX × scaleY.
-void paste(RgbImage& to, const RgbImage& from, int left, int top, int scaleX = 1, int scaleY = 1) {
-    for (int y = 0; y < from.height * scaleY; ++y)
-        for (int x = 0; x < from.width * scaleX; ++x) {
-            const std::uint8_t* p = from.rgb.data() + (std::size_t(y / scaleY) * from.width + x / scaleX) * 3u;
-            set(to, left + x, top + y, {p[0], p[1], p[2]});
-        }
-}
-
-RgbImage crop(const RgbImage& from, int left, int top, int width, int height) {
-    RgbImage out = blank(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t* p = from.rgb.data() + (std::size_t(top + y) * from.width + left + x) * 3u;
-            set(out, x, y, {p[0], p[1], p[2]});
-        }
-    return out;
-}
-
 // A picture in the frame's pixels (5 wide to 6 tall) made `width` wide with square pixels, by
 // repeating columns and rows (nearest neighbour), so that a page shows it in its proportions.
 RgbImage squarePixels(const RgbImage& from, int width) {
     const int height = width * from.height * 6 / (from.width * 5);
-    RgbImage out = blank(width, height);
+    RgbImage out = host::blankImage(width, height);
+    Painter paint(out);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const std::uint8_t* p =
                 from.rgb.data() + (std::size_t(y * from.height / height) * from.width + x * from.width / width) * 3u;
-            set(out, x, y, {p[0], p[1], p[2]});
+            paint.set(x, y, {p[0], p[1], p[2]});
         }
     return out;
 }
@@ -168,58 +97,60 @@ struct Moment {
 RgbImage lightsPlot(const std::vector<Moment>& moments) {
     constexpr int Panel = 480;
     constexpr int Height = 360;
-    RgbImage plot = blank(2 * Panel + 8, Height);
+    RgbImage plot = host::blankImage(2 * Panel + 8, Height);
+    Painter paint(plot);
     const Rgb colours[3] = {{255, 40, 40}, {40, 255, 40}, {60, 60, 255}};
     const Rgb dim{70, 70, 70};
+    const Rgb path{200, 200, 200};
 
-    // Left: frame pixels at 5:6, 1.5 × 1.8 plot pixels each; the frame's outline.
-    const auto px = [](int column) { return column * 1.5; };
-    const auto py = [](int row) { return row * 1.8; };
-    line(plot, px(0), py(0), px(319), py(0), dim);
-    line(plot, px(0), py(199), px(319), py(199), dim);
-    line(plot, px(0), py(0), px(0), py(199), dim);
-    line(plot, px(319), py(0), px(319), py(199), dim);
+    // Left: frame pixels at 5:6, 1.5 × 1.8 plot pixels each, inside the frame's outline.
+    const auto px = [](ScreenOffset o) { return (host::frameColumnOf(o) * 3 + 1) / 2; };
+    const auto py = [](ScreenOffset o) { return (host::frameRowOf(o) * 9 + 2) / 5; };
+    paint.outline(0, 0, Panel, Height, dim);
     for (int angle = 0; angle < 256; ++angle) {
         const ScreenOffset a = host::pathOffset(static_cast<std::uint8_t>(angle));
         const ScreenOffset b = host::pathOffset(static_cast<std::uint8_t>(angle + 1));
-        line(plot, px(host::frameColumnOf(a)), py(host::frameRowOf(a)), px(host::frameColumnOf(b)),
-             py(host::frameRowOf(b)), {200, 200, 200});
+        paint.line(px(a), py(a), px(b), py(b), path);
     }
     for (int angle = 0; angle < 256; angle += 32) {  // an eighth of a turn apart
         const ScreenOffset a = host::pathOffset(static_cast<std::uint8_t>(angle));
-        dot(plot, static_cast<int>(px(host::frameColumnOf(a))), static_cast<int>(py(host::frameRowOf(a))), 2,
-            {200, 200, 200});
+        paint.dot(px(a), py(a), 2, path);
     }
     const ScreenOffset start = host::pathOffset(100);  // every light starts at angle 100
-    dot(plot, static_cast<int>(px(host::frameColumnOf(start))), static_cast<int>(py(host::frameRowOf(start))), 5,
-        {120, 120, 120});
+    paint.dot(px(start), py(start), 5, {120, 120, 120});
     std::uint32_t nextMark = LightsPartAt;
     for (const Moment& m : moments) {
         if (m.now < nextMark || m.now > LightsPartAt + 300) continue;
         nextMark = m.now - m.now % 50 + 50;
         for (int light = 0; light < 3; ++light) {
             const ScreenOffset o = host::pathOffset(m.angles[light]);
-            dot(plot, static_cast<int>(px(host::frameColumnOf(o))), static_cast<int>(py(host::frameRowOf(o))), 3,
-                colours[light]);
+            paint.dot(px(o), py(o), 3, colours[light]);
         }
     }
 
-    // Right: time along, 16 plot pixels a second; angle down, 0 at the top.
+    // Right: time along, 16 plot pixels a second; angle down, 0 at the top. Each light's line is
+    // drawn on its own and then added, so that where they lie over one another they show white.
     const int left = Panel + 8;
-    const auto tx = [left](std::uint32_t now) { return left + now * 16.0 / 100.0; };
-    const auto ay = [](int angle) { return 4 + angle * (Height - 9) / 255.0; };
+    const auto tx = [left](std::uint32_t now) { return left + static_cast<int>(now * 16u / 100u); };
+    const auto ay = [](int angle) { return 4 + angle * (Height - 9) / 255; };
     for (int second = 0; second <= 30; second += 5)
-        line(plot, tx(second * 100u), 0, tx(second * 100u), Height - 1, second == 15 ? Rgb{110, 110, 110} : dim);
+        paint.line(tx(second * 100u), 0, tx(second * 100u), Height - 1, second == 15 ? Rgb{110, 110, 110} : dim);
     for (int light = 0; light < 3; ++light) {
+        RgbImage trace = host::blankImage(plot.width, plot.height);
+        Painter draw(trace);
         const Moment* previous = nullptr;
         for (const Moment& m : moments) {
-            if (previous != nullptr && m.now > previous->now) {
-                const int from = previous->angles[light];
-                const int to = m.angles[light];
-                if (to >= from) line(plot, tx(previous->now), ay(from), tx(m.now), ay(to), colours[light], true);
-            }
+            // Left out where the angle wraps from 255 to 0.
+            if (previous != nullptr && m.angles[light] >= previous->angles[light])
+                draw.line(tx(previous->now), ay(previous->angles[light]), tx(m.now), ay(m.angles[light]),
+                          colours[light]);
             previous = &m;
         }
+        for (int y = 0; y < plot.height; ++y)
+            for (int x = left; x < plot.width; ++x) {
+                const std::uint8_t* p = trace.rgb.data() + (std::size_t(y) * plot.width + x) * 3u;
+                if (p[0] != 0 || p[1] != 0 || p[2] != 0) paint.add(x, y, {p[0], p[1], p[2]});
+            }
     }
     return plot;
 }
@@ -305,9 +236,10 @@ int main(int argc, char** argv) {
                     }
             const int x0 = std::clamp(leftmost - 4, 0, 320 - 64);
             const int y0 = std::clamp(top - 4, 0, 200 - 40);
-            RgbImage pair = blank(129, 40);
-            paste(pair, crop(relief, x0, y0, 64, 40), 0, 0);
-            paste(pair, crop(relief, 320 + x0, y0, 64, 40), 65, 0);
+            RgbImage pair = host::blankImage(129, 40);
+            Painter paint(pair);
+            paint.paste(relief, x0, y0, 64, 40, 0, 0);
+            paint.paste(relief, 320 + x0, y0, 64, 40, 65, 0);
             ok = save(folder, "2-smoothing.png", squarePixels(pair, 129 * 6)) && ok;
         }
         ok = save(folder, "3-refraction.png", squarePixels(stage(host::Stage::Refraction), 960)) && ok;
@@ -318,17 +250,20 @@ int main(int argc, char** argv) {
         // 10 × 6 (5 wide to 3 tall, as on the 4:3 screen), beside the same rows blended.
         {
             const pc::Picture& lines = view.linePairs(system);
-            RgbImage pixels = blank(32, 80);
-            RgbImage blended = blank(32, 40);
-            for (int line = 0; line < 80; ++line)
-                for (int x = 0; x < 32; ++x) {
-                    const pc::Rgb8& c = lines.palette[lines.indices[std::size_t(150 + line) * 320 + 144 + x]];
-                    set(pixels, x, line, {c.r, c.g, c.b});
-                    add(blended, x, line / 2, {c.r, c.g, c.b});
-                }
-            RgbImage pair = blank(32 * 10 * 2 + 10, 480);
-            paste(pair, pixels, 0, 0, 10, 6);
-            paste(pair, blended, 330, 0, 10, 12);
+            pc::Picture piece;
+            piece.width = 32;
+            piece.height = 80;
+            piece.palette = lines.palette;
+            for (int line = 150; line < 230; ++line)
+                piece.indices.insert(piece.indices.end(), lines.indices.begin() + line * 320 + 144,
+                                     lines.indices.begin() + line * 320 + 176);
+            RgbImage pair = host::blankImage(32 * 10 * 2 + 10, 480);
+            Painter paint(pair);
+            RgbImage look;
+            host::findLook("lines")->render(piece, look);
+            paint.paste(look, 0, 0, 10, 6);
+            blend.render(piece, look);
+            paint.paste(look, 330, 0, 10, 12);
             ok = save(folder, "5-line-pairs.png", pair) && ok;
         }
         run.pc().scanOut(screen);
@@ -337,9 +272,10 @@ int main(int argc, char** argv) {
     }
 
     if (split.size() == 6) {
-        RgbImage strip = blank(3 * 320 + 2 * 6, 2 * 240 + 6);
+        RgbImage strip = host::blankImage(3 * 320 + 2 * 6, 2 * 240 + 6);
+        Painter paint(strip);
         for (std::size_t k = 0; k < split.size(); ++k)
-            paste(strip, squarePixels(split[k], 320), int(k % 3) * 326, int(k / 3) * 246);
+            paint.paste(squarePixels(split[k], 320), int(k % 3) * 326, int(k / 3) * 246);
         ok = save(folder, "5-split.png", strip) && ok;
     } else {
         std::fprintf(stderr, "make-docs-pictures: the split was not seen\n");

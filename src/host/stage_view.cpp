@@ -1,9 +1,9 @@
 #include "host/stage_view.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "display/display.h"
+#include "host/painter.h"
 #include "lights/light_render.h"
 #include "platform/pc/emulated_pc.h"
 #include "relief/noise.h"
@@ -47,84 +47,12 @@ constexpr std::array<StageEntry, 7> Stages{{
      "as the eye blends them (right)"},
 }};
 
-struct Rgb {
-    std::uint8_t r = 0;
-    std::uint8_t g = 0;
-    std::uint8_t b = 0;
-};
-
 constexpr std::array<Rgb, 3> LightColours{{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}};
-
-// Plain drawing on an RGB image; everything outside it is dropped.
-class Painter {
-public:
-    explicit Painter(RgbImage& image) : image_(image) {}
-    void set(int x, int y, Rgb c) {
-        if (std::uint8_t* p = at(x, y)) {
-            p[0] = c.r;
-            p[1] = c.g;
-            p[2] = c.b;
-        }
-    }
-    // Adds light, so that red, green and blue over one another make white.
-    void add(int x, int y, Rgb c) {
-        if (std::uint8_t* p = at(x, y)) {
-            p[0] = static_cast<std::uint8_t>(std::min(255, p[0] + c.r));
-            p[1] = static_cast<std::uint8_t>(std::min(255, p[1] + c.g));
-            p[2] = static_cast<std::uint8_t>(std::min(255, p[2] + c.b));
-        }
-    }
-    void block(int x, int y, int width, int height, Rgb c) {
-        for (int j = 0; j < height; ++j)
-            for (int i = 0; i < width; ++i) set(x + i, y + j, c);
-    }
-    // A line of 4-connected steps from (x0, y0) to (x1, y1), both ends included.
-    void line(int x0, int y0, int x1, int y1, Rgb c) {
-        const int dx = std::abs(x1 - x0);
-        const int dy = std::abs(y1 - y0);
-        const int stepX = x0 < x1 ? 1 : -1;
-        const int stepY = y0 < y1 ? 1 : -1;
-        int error = dx - dy;
-        set(x0, y0, c);
-        while (x0 != x1 || y0 != y1) {
-            if (2 * error > -dy && x0 != x1) {
-                error -= dy;
-                x0 += stepX;
-            } else {
-                error += dx;
-                y0 += stepY;
-            }
-            set(x0, y0, c);
-        }
-    }
-    void outline(int x, int y, int width, int height, Rgb c) {
-        for (int i = 0; i < width; ++i) {
-            add(x + i, y, c);
-            add(x + i, y + height - 1, c);
-        }
-        for (int j = 1; j < height - 1; ++j) {
-            add(x, y + j, c);
-            add(x + width - 1, y + j, c);
-        }
-    }
-
-private:
-    std::uint8_t* at(int x, int y) {
-        if (x < 0 || y < 0 || x >= image_.width || y >= image_.height) return nullptr;
-        return image_.rgb.data() + (std::size_t(y) * image_.width + std::size_t(x)) * 3u;
-    }
-    RgbImage& image_;
-};
 
 void resize(RgbImage& image, const StageEntry& entry) {
     image.width = entry.width;
     image.height = entry.height;
     image.rgb.assign(std::size_t{entry.width} * entry.height * 3u, 0);
-}
-
-Rgb grey(int value) {
-    const auto v = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
-    return {v, v, v};
 }
 
 // A 320 × 200 plane of heights at (left, 0), `scale` grey levels a unit of height.
@@ -351,26 +279,22 @@ void StageView::draw(Stage stage, const System& system, RgbImage& image) {
         break;
     }
     case Stage::Lines: {
+        // The piece of the screen, drawn by the two looks a front-end shows it in.
         const pc::Picture& screen = linePairs(system);
-        const auto colour = [&screen](int x, int line) {
-            const pc::Rgb8& c = screen.palette[screen.indices[std::size_t(line) * screen.width + x]];
-            return Rgb{c.r, c.g, c.b};
-        };
-        for (int row = 0; row < LinesRows; ++row) {
-            for (int column = 0; column < LinesColumns; ++column) {
-                const Rgb upper = colour(LinesLeft + column, 2 * (LinesTop + row));
-                const Rgb lower = colour(LinesLeft + column, 2 * (LinesTop + row) + 1);
-                const int x = column * LinesZoom;
-                const int y = row * LinesZoom;
-                paint.block(x, y, LinesZoom, LinesZoom / 2, upper);
-                paint.block(x, y + LinesZoom / 2, LinesZoom, LinesZoom / 2, lower);
-                // The blend look's sum of the pair, as host/look.cpp makes it.
-                const Rgb sum{static_cast<std::uint8_t>(std::min(255, upper.r + lower.r)),
-                              static_cast<std::uint8_t>(std::min(255, upper.g + lower.g)),
-                              static_cast<std::uint8_t>(std::min(255, upper.b + lower.b))};
-                paint.block(FrameWidth + x, y, LinesZoom, LinesZoom, sum);
-            }
-        }
+        pc::Picture piece;
+        piece.width = LinesColumns;
+        piece.height = 2 * LinesRows;
+        piece.palette = screen.palette;
+        piece.indices.resize(std::size_t{piece.width} * piece.height);
+        for (int line = 0; line < piece.height; ++line)
+            for (int column = 0; column < LinesColumns; ++column)
+                piece.indices[std::size_t(line) * LinesColumns + column] =
+                    screen.indices[std::size_t(2 * LinesTop + line) * screen.width + LinesLeft + column];
+        RgbImage look;
+        findLook("lines")->render(piece, look);
+        paint.paste(look, 0, 0, LinesZoom, LinesZoom / 2);
+        findLook("blend")->render(piece, look);
+        paint.paste(look, FrameWidth, 0, LinesZoom, LinesZoom);
         break;
     }
     }
