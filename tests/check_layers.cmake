@@ -4,8 +4,8 @@
 #
 # What each folder of src/ may include besides itself (a folder's own files always may). The
 # services (platform/) and the buffers' shapes (shapes/) are leaves; the subsystems see only them;
-# the frame sees the subsystems; the machine models see only the services; the host layer sees
-# everything below the front-ends. Nothing under src/ includes apps/.
+# the frame sees the subsystems; the machine models see only the services; the lettering set from
+# text sees only the shapes; the host layer sees everything below the front-ends. Nothing under src/ includes apps/.
 set(allowed_platform "")
 set(allowed_shapes "")
 set(allowed_relief shapes platform)
@@ -15,7 +15,8 @@ set(allowed_data shapes)
 set(allowed_frame shapes platform relief lights display data)
 set(allowed_platform/pc platform)
 set(allowed_platform/dos platform)
-set(allowed_host shapes platform platform/pc relief lights display data frame)
+set(allowed_lettering shapes)
+set(allowed_host shapes platform platform/pc relief lights display data frame lettering)
 
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)

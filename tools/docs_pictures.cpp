@@ -222,20 +222,29 @@ int main(int argc, char** argv) {
         ok = save(folder, "1-grain.png", squarePixels(stage(host::Stage::Grain), 640)) && ok;
         const RgbImage relief = stage(host::Stage::Relief);
         ok = save(folder, "2-relief.png", squarePixels(relief, 960)) && ok;
-        // A closer look at the smoothing: 64 × 40 of the frame around the first lettering.
+        // A closer look at the smoothing: the 64 × 40 piece of the frame (on an 8-pixel grid,
+        // the first of the best) where lettering covers nearest to 40 percent, so that it shows
+        // the edges of letters and grain between them.
         {
             const ConstReliefPlane raised = view.raised(system);
             const ConstReliefPlane grain = view.grain(system);
-            int top = 200;
-            int leftmost = 320;
-            for (int y = 0; y < 200; ++y)
-                for (int x = 0; x < 320; ++x)
-                    if (raised[std::size_t(y) * 320 + x] != grain[std::size_t(y) * 320 + x]) {
-                        top = std::min(top, y);
-                        leftmost = std::min(leftmost, x);
+            int x0 = 0;
+            int y0 = 0;
+            int best = 64 * 40 * 10;
+            for (int top = 0; top + 40 <= 200; top += 8) {
+                for (int left = 0; left + 64 <= 320; left += 8) {
+                    int lettering = 0;
+                    for (int y = top; y < top + 40; ++y)
+                        for (int x = left; x < left + 64; ++x)
+                            lettering += raised[std::size_t(y) * 320 + x] != grain[std::size_t(y) * 320 + x] ? 1 : 0;
+                    const int off = std::abs(lettering * 10 - 64 * 40 * 4);
+                    if (off < best) {
+                        best = off;
+                        x0 = left;
+                        y0 = top;
                     }
-            const int x0 = std::clamp(leftmost - 4, 0, 320 - 64);
-            const int y0 = std::clamp(top - 4, 0, 200 - 40);
+                }
+            }
             RgbImage pair = host::blankImage(129, 40);
             Painter paint(pair);
             paint.paste(relief, x0, y0, 64, 40, 0, 0);

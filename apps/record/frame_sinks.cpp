@@ -10,6 +10,7 @@
 #include "ffmpeg_process.h"
 #include "host/look.h"
 #include "host/picture_file.h"
+#include "host/sharp_scale.h"
 #include "host/stage_view.h"
 
 namespace glasspane::record {
@@ -112,9 +113,20 @@ private:
     std::uint64_t frames_ = 0;
 };
 
+// The look's image of a picture, scaled sharply to a square-pixel size when one is asked for.
+const host::RgbImage& renderFrame(const pc::Picture& picture, const host::Look& look,
+                                  const std::optional<OutputSize>& size, host::RgbImage& image,
+                                  host::RgbImage& scaled) {
+    look.render(picture, image);
+    if (!size) return image;
+    host::scaleSharp(image, size->width, size->height, scaled);
+    return scaled;
+}
+
 class PngSink final : public FrameSink {
 public:
-    PngSink(const std::string& pattern, const host::Look& look) : pattern_(pattern), look_(look) {
+    PngSink(const std::string& pattern, const host::Look& look, std::optional<OutputSize> size)
+        : pattern_(pattern), look_(look), size_(size) {
         checkFolder(pattern_.name(0));
     }
     void write(const pc::Picture& picture) override {
@@ -122,11 +134,10 @@ public:
         std::string name = pattern_.name(frames_);
         std::string error;
         bool written = false;
-        if (look_.indexed) {
+        if (look_.indexed && !size_) {
             written = host::writePng(name, picture, error);
         } else {
-            look_.render(picture, image_);
-            written = host::writePng(name, image_, error);
+            written = host::writePng(name, renderFrame(picture, look_, size_, image_, scaled_), error);
         }
         if (!written) throw RecordError(error);
         ++frames_;
@@ -150,7 +161,9 @@ public:
 private:
     FramePattern pattern_;
     const host::Look& look_;
+    std::optional<OutputSize> size_;
     host::RgbImage image_;
+    host::RgbImage scaled_;
     std::uint64_t frames_ = 0;
 };
 
@@ -163,8 +176,8 @@ public:
     }
     void write(const pc::Picture& picture) override {
         checkScreen(picture);
-        options_.look->render(picture, image_);
-        if (!process_->write(image_.rgb)) failed(" after " + std::to_string(frames_) + " frames");
+        const host::RgbImage& frame = renderFrame(picture, *options_.look, options_.size, image_, scaled_);
+        if (!process_->write(frame.rgb)) failed(" after " + std::to_string(frames_) + " frames");
         ++frames_;
     }
     void write(const host::RgbImage& image) override {
@@ -182,6 +195,11 @@ public:
     }
     std::string destination() const override { return "to " + options_.output; }
     std::string note() const override {
+        if (options_.size && (options_.video == VideoKind::Mp4 || options_.video == VideoKind::Webm) &&
+            !fitsFourTwoZero(*options_.look, *options_.size))
+            return "the " + std::string(options_.look->name) +
+                   " look is 4:4:4 (yuv444p) at this size, so that no red/blue line shares chroma with "
+                   "its green line; some players cannot play 4:4:4, and --look blend makes 4:2:0";
         if (options_.video != VideoKind::Gif) return {};
         std::uint32_t delay = gifDelayHundredths(options_.fps);
         char text[160];
@@ -204,6 +222,7 @@ private:
     Options options_;
     std::unique_ptr<FfmpegProcess> process_;
     host::RgbImage image_;
+    host::RgbImage scaled_;
     std::uint64_t frames_ = 0;
     bool started_ = false;
 };
@@ -217,12 +236,17 @@ std::uint32_t gifDelayHundredths(std::uint32_t fps) {
 
 std::vector<std::string> ffmpegArguments(const Options& options) {
     const host::Look& look = *options.look;
-    // A stage's pictures have their own size, in the frame's pixels (5 wide to 6 tall at 4:3).
-    const std::uint32_t width = options.stage ? options.stage->width : look.outputWidth(ScreenWidth);
-    const std::uint32_t height = options.stage ? options.stage->height : look.outputHeight(ScreenLines);
-    const std::uint32_t across = options.stage ? host::StagePixelAcross : look.aspectAcross;
-    const std::uint32_t down = options.stage ? host::StagePixelDown : look.aspectDown;
-    const std::string aspect = std::to_string(across) + "/" + std::to_string(down);
+    // A square-pixel size arrives scaled already; a stage has its own size, in the frame's pixels
+    // (5 wide to 6 tall); otherwise the look's own pixels, tagged with their aspect ratio.
+    const host::StageEntry* stage = options.stage;
+    const std::uint32_t width =
+        options.size ? options.size->width : stage ? stage->width : look.outputWidth(ScreenWidth);
+    const std::uint32_t height =
+        options.size ? options.size->height : stage ? stage->height : look.outputHeight(ScreenLines);
+    const std::string aspect =
+        options.size ? "1/1"
+        : stage      ? std::to_string(host::StagePixelAcross) + "/" + std::to_string(host::StagePixelDown)
+                     : std::to_string(look.aspectAcross) + "/" + std::to_string(look.aspectDown);
 
     std::vector<std::string> a = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y",
                                   "-f", "rawvideo", "-pixel_format", "rgb24",
@@ -233,20 +257,28 @@ std::vector<std::string> ffmpegArguments(const Options& options) {
     auto add = [&a](std::initializer_list<std::string> more) { a.insert(a.end(), more); };
     // Each pixel becomes a 2 x 2 block before 4:2:0 subsampling, so a chroma sample never
     // straddles two lines of the screen; the colour conversion is done in the same step.
-    std::string doubled = "scale=iw*2:ih*2:flags=neighbor:out_color_matrix=bt709:out_range=tv,"
+    std::string chroma = "yuv420p";
+    std::string convert = "scale=iw*2:ih*2:flags=neighbor:out_color_matrix=bt709:out_range=tv,"
                           "format=yuv420p,setsar=" + aspect;
+    if (options.size) {
+        // Square pixels, already at their size: converted alone, in 4:2:0 only where no chroma
+        // sample spans a red/blue line and its green line.
+        if (!fitsFourTwoZero(look, *options.size)) chroma = "yuv444p";
+        convert = "scale=iw:ih:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=" + chroma +
+                  ",setsar=1/1";
+    }
     std::string tags[] = {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
                           "-color_range", "tv"};
     switch (options.video) {
     case VideoKind::Mp4:
-        add({"-vf", doubled, "-c:v", "libx264", "-preset", "medium", "-crf", "16", "-threads", EncoderThreads,
-             "-pix_fmt", "yuv420p"});
+        add({"-vf", convert, "-c:v", "libx264", "-preset", "medium", "-crf", "16", "-threads", EncoderThreads,
+             "-pix_fmt", chroma});
         a.insert(a.end(), std::begin(tags), std::end(tags));
         add({"-movflags", "+faststart", "-f", "mp4"});
         break;
     case VideoKind::Webm:
-        add({"-vf", doubled, "-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good",
-             "-cpu-used", "4", "-row-mt", "1", "-threads", EncoderThreads, "-pix_fmt", "yuv420p"});
+        add({"-vf", convert, "-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good",
+             "-cpu-used", "4", "-row-mt", "1", "-threads", EncoderThreads, "-pix_fmt", chroma});
         a.insert(a.end(), std::begin(tags), std::end(tags));
         add({"-f", "webm"});
         break;
@@ -259,10 +291,14 @@ std::vector<std::string> ffmpegArguments(const Options& options) {
         // of wide pixels keeps its lines and widens the columns only, by repeating them, so no
         // two screen lines are mixed; one of tall pixels gets more lines, filtered. Each frame
         // gets its own palette (lines: exactly its colours).
-        const bool widen = across >= down;
-        const std::string size =
-            widen ? "scale=" + std::to_string(width * across / down) + ":" + std::to_string(height) + ":flags=neighbor"
-                  : "scale=" + std::to_string(width) + ":" + std::to_string(height * down / across) + ":flags=bilinear";
+        const bool widen = look.aspectAcross >= look.aspectDown;
+        std::string size =
+            widen ? "scale=" + std::to_string(height * 4u / 3u) + ":" + std::to_string(height) + ":flags=neighbor"
+                  : "scale=" + std::to_string(width) + ":" + std::to_string(width * 3u / 4u) + ":flags=bilinear";
+        if (options.size) size = "null";  // square pixels already
+        if (stage)  // the frame's tall pixels: more rows, filtered
+            size = "scale=" + std::to_string(width) + ":" +
+                   std::to_string(height * host::StagePixelDown / host::StagePixelAcross) + ":flags=bilinear";
         std::string rate = "fps=100/" + std::to_string(gifDelayHundredths(options.fps));
         add({"-vf", rate + "," + size +
                         ",split[a][b];[a]palettegen=max_colors=256:reserve_transparent=0:"
@@ -284,7 +320,7 @@ std::unique_ptr<FrameSink> openFrameSink(const Options& options) {
     case OutputForm::RawStdout:
         return std::make_unique<RawStdoutSink>();
     case OutputForm::PngFrames:
-        return std::make_unique<PngSink>(options.output, *options.look);
+        return std::make_unique<PngSink>(options.output, *options.look, options.size);
     case OutputForm::Video:
         return std::make_unique<VideoSink>(options);
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "host/run_options.h"
 #include "options.h"
 #include "recorder.h"
 
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
     } catch (const RecordError& error) {
         std::fprintf(stderr, "glasspane-record: %s\n", error.what());
         return UsageExitCode;
+    } catch (const glasspane::host::OptionError& error) {
+        std::fprintf(stderr, "glasspane-record: %s\n", error.what());
+        return glasspane::host::UsageExitCode;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "glasspane-record: %s\n", error.what());
         return 1;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "host/run_options.h"
 #include "platform/arguments.h"
 
 namespace glasspane::record {
@@ -44,15 +45,23 @@ const char* Footer = R"(Output forms (chosen by the name given to -o):
                    resampled to 100/d frames a second (d = 100/fps rounded, at least 2)
   Videos run ffmpeg as a separate process at the chosen frame rate.
 
+Stages (--stage NAME, in place of the screen; --stage list names them):
+  each pass writes that stage of the picture as the system holds it after the pass,
+  at the stage's own size, in the frame's pixels (5 wide to 6 tall); a PNG series or a
+  video, never raw frames, and neither --look nor --size.
+
+Square pixels (--size WxH, 4:3, e.g. 1600x1200 or 1280x960): videos and PNG stills are
+  scaled sharply, nearest-neighbour by whole factors, then one linear step down where the
+  size is not a whole multiple (1600x1200 is exactly 5 x 3 of the lines look), with a
+  sample aspect ratio of 1:1 for players and sites that ignore it. In the lines look a
+  red/blue line and its green line never share chroma: .mp4 and .webm are then 4:4:4
+  (yuv444p), which some players cannot play; the blend look stays 4:2:0 (yuv420p).
+
 Looks:
   lines            the screen as the mode shows it: 320 x 400, a red/blue line over a
                    green line for every row of the picture
   blend            what the eye saw on a CRT: each line pair summed into one line, 320 x 200
   Raw output is always lines.
-
-Stages (--stage NAME, in place of the screen; --stage list names them):
-  each pass writes that stage of the picture as the system holds it after the pass,
-  at the stage's own size; a PNG series or a video, never raw frames.
 
 Exit code: 0 when done, the system's own code after --esc-at (0), 2 for bad input or a
 failed output (nothing half-written is left: a failed raw or video file is removed, and a
@@ -139,6 +148,35 @@ std::string FramePattern::name(std::uint64_t frame) const {
     return prefix_ + number + suffix_;
 }
 
+bool fitsFourTwoZero(const host::Look& look, const OutputSize& size) {
+    if (look.screenLinesPerLine > 1) return true;  // each output line holds all three channels
+    const std::uint32_t lines = look.outputHeight(400);
+    return size.height % lines == 0 && (size.height / lines) % 2 == 0;
+}
+
+namespace {
+
+constexpr std::uint32_t LeastWidth = 320;
+constexpr std::uint32_t MostWidth = 7680;
+
+OutputSize parseSize(const std::string& text) {
+    const std::size_t x = text.find('x');
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    if (x == std::string::npos || !parseNumber(text.substr(0, x), width) ||
+        !parseNumber(text.substr(x + 1), height))
+        throw RecordError("--size " + text + ": not a size WIDTHxHEIGHT such as 1600x1200");
+    if (std::uint64_t{width} * 3 != std::uint64_t{height} * 4)
+        throw RecordError("--size " + text + ": not 4:3 (square pixels at 4:3 are, for example, "
+                          "1600x1200, 1280x960 or 960x720)");
+    if (width < LeastWidth || width > MostWidth)
+        throw RecordError("--size " + text + ": the width must be from " + std::to_string(LeastWidth) +
+                          " to " + std::to_string(MostWidth));
+    return {static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)};
+}
+
+}  // namespace
+
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     CLI::App app{"glasspane-record: the glasspane display rendered, frame by frame, on a "
                  "simulated clock: the same options give the same bytes.",
@@ -151,10 +189,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     double seconds = 60;
     std::string framesText;
     std::string escAtText;
-    std::string pages;
-    std::string look = "lines";
-    std::string stage;
     std::string output;
+    std::string size;
+    std::string stage;
 
     app.add_option("--start", start,
                    "time of day at start-up, HH:MM:SS.cc (it seeds the grain); default: the "
@@ -176,28 +213,22 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             ->type_name("N");
     secondsOption->excludes(framesOption);
     escOption->excludes(secondsOption)->excludes(framesOption);
-    app.add_option("--pages", pages,
-                   "a 40,000-byte page pictures file in place of the built-in one")
-        ->type_name("FILE");
-    std::vector<std::string> lookNames;
-    for (const host::Look& entry : host::looks()) lookNames.emplace_back(entry.name);
-    auto* lookOption =
-        app.add_option("--look", look, "lines (default) or blend")->check(CLI::IsMember(lookNames));
-    auto* stageOption =
-        app.add_option("--stage", stage, "write a stage of the picture in place of the screen "
-                                         "(--stage list names them)")
-            ->type_name("NAME");
-    stageOption->excludes(lookOption);
+    const host::RunOptionParser shared(app);
+    app.add_option("--size", size,
+                   "square pixels at 4:3 for videos and PNG, such as 1600x1200 (see below); "
+                   "default: the look's own pixels with their aspect ratio tagged")
+        ->type_name("WxH");
+    app.add_option("--stage", stage, "write a stage of the picture in place of the screen "
+                                     "(--stage list names them; see below)")
+        ->type_name("NAME")
+        ->excludes(app.get_option("--look"))
+        ->excludes(app.get_option("--size"));
+    // Required, except for --stage list.
     auto* outputOption = app.add_option("-o,--output", output, "where to write; its form chooses "
                                                                "the output (see below)");
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return {std::nullopt, app.exit(e)};
-        throw RecordError(std::string(e.what()) + " (see --help)");
-    }
-
+    if (const std::optional<int> exitCode = host::parseCommandLine(app, argc, argv))
+        return {std::nullopt, *exitCode};
     if (app.count("--stage") > 0 && stage == "list") {
         for (const host::StageEntry& entry : host::stages())
             std::printf("%-11s %u x %u  %.*s\n", std::string(entry.name).c_str(), entry.width, entry.height,
@@ -207,6 +238,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     if (outputOption->count() == 0) throw RecordError("--output is required (see --help)");
 
     Options options;
+    const host::RunOptions run = shared.finish();
     if (!start.empty() || app.count("--start") > 0) {
         std::uint32_t hundredths = 0;
         if (parseTimeOfDay(start, hundredths)) options.startHundredths = hundredths;
@@ -216,15 +248,18 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     }
     const std::uint32_t fps = wholeNumber("--fps", fpsText, 1, 1000);
     options.fps = fps;
-    options.look = host::findLook(look);
+    options.look = run.look;
+    options.pagesFile = run.pagesFile;
+    options.texts = run.texts;
     options.output = output;
     options.form = outputFormOf(output, options.video);
     if (options.form == OutputForm::PngFrames) FramePattern{output};
     if ((options.form == OutputForm::RawFile || options.form == OutputForm::RawStdout) &&
         !options.look->indexed)
-        throw RecordError("--look " + look + ": raw frames are always the lines look (use a PNG "
-                          "pattern or a video for " + look + ")");
-    if (app.count("--pages") > 0) options.pagesFile = pages;
+        throw RecordError("--look " + std::string(run.look->name) +
+                          ": raw frames are always the lines look (use a PNG pattern or a video for " +
+                          std::string(run.look->name) + ")");
+
     if (app.count("--stage") > 0) {
         options.stage = host::findStage(stage);
         if (options.stage == nullptr) {
@@ -235,6 +270,18 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         if (options.form == OutputForm::RawFile || options.form == OutputForm::RawStdout)
             throw RecordError("--stage " + stage + ": raw frames are the screen's; write a stage as "
                               "a PNG pattern or a video");
+    }
+
+    if (app.count("--size") > 0) {
+        options.size = parseSize(size);
+        if (options.form == OutputForm::RawFile || options.form == OutputForm::RawStdout)
+            throw RecordError("--size " + size + ": raw frames are always the 320 x 400 indices (use a "
+                              "PNG pattern or a video)");
+        const bool fourTwoZero = options.form == OutputForm::Video &&
+                                 (options.video == VideoKind::Mp4 || options.video == VideoKind::Webm) &&
+                                 fitsFourTwoZero(*options.look, *options.size);
+        if (fourTwoZero && (options.size->width % 2 != 0 || options.size->height % 2 != 0))
+            throw RecordError("--size " + size + ": a 4:2:0 video needs an even width and height");
     }
 
     if (app.count("--esc-at") > 0) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/look.h"
 #include "host/stage_view.h"
@@ -24,16 +25,29 @@ inline constexpr int UsageExitCode = 2;
 enum class OutputForm : std::uint8_t { RawFile, RawStdout, PngFrames, Video };
 enum class VideoKind : std::uint8_t { Mp4, Webm, Mkv, Gif };
 
+// A square-pixel output size for videos and PNG stills: width × height at 4:3.
+struct OutputSize {
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+};
+
+// Whether a look at that size keeps a red/blue line and its green line in separate chroma under
+// 4:2:0 subsampling (which shares one chroma sample among two rows): a look that shows every
+// screen line only when each line is an even number of rows; a look of whole-colour lines always.
+bool fitsFourTwoZero(const host::Look& look, const OutputSize& size);
+
 struct Options {
     std::optional<std::uint32_t> startHundredths;  // none: the host's local time
     std::uint32_t fps = 70;
     std::uint64_t frames = 0;                      // frames to write
     std::optional<std::uint64_t> escAt;            // Esc before this pass; frames == *escAt then
     std::optional<std::string> pagesFile;
+    std::vector<std::string> texts;                // your own words, in place of the pages
     std::string output;
     OutputForm form = OutputForm::RawFile;
     VideoKind video = VideoKind::Mp4;
     const host::Look* look = &host::defaultLook();
+    std::optional<OutputSize> size;                // none: the look's own pixels, aspect tagged
     // A stage of the picture to write in place of the screen; its pictures have their own size.
     const host::StageEntry* stage = nullptr;
 };

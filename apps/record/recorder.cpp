@@ -7,8 +7,8 @@
 
 #include "data/pages.h"
 #include "frame_sinks.h"
-#include "page_file.h"
 #include "host/host_clock.h"
+#include "host/run_options.h"
 #include "host/simulated_run.h"
 #include "host/stage_view.h"
 #include "platform/tick_clock.h"
@@ -33,9 +33,10 @@ void writeAll(std::FILE* stream, std::string_view text) {
 }  // namespace
 
 int record(const Options& options) {
-    std::vector<std::uint8_t> pageFile;
-    if (options.pagesFile) pageFile = loadPageFile(*options.pagesFile);
-    PagePictures pages = options.pagesFile ? PagePictures(pageFile.data(), pageFile.size()) : builtInPages();
+    // Refused before anything is written.
+    const std::optional<lettering::PagePictureSet> chosen =
+        host::choosePages({options.look, options.pagesFile, options.texts});
+    const PagePictures pages = chosen ? PagePictures(*chosen) : builtInPages();
 
     std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a failed write
     std::unique_ptr<FrameSink> sink = openFrameSink(options);

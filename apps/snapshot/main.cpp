@@ -1,10 +1,11 @@
 // glasspane-snapshot: what the emulated PC shows, for the front-ends' test stages to hold their
 // own pictures and texts against. It shares nothing with their drawing code.
-//   glasspane-snapshot HH:MM:SS.cc FPS PASS -o FILE
-//     the picture after pass PASS (counting from 0) of the simulated clock, as a snapshot file:
+//   glasspane-snapshot HH:MM:SS.cc FPS PASS [--pages PAGES] -o FILE
+//     the picture after pass PASS (counting from 0) of the simulated clock (with the 40,000-byte
+//     page pictures file PAGES in place of the built-in pages), as a snapshot file:
 //       "glasspane snapshot\n", "WIDTH HEIGHT\n", the palette (256 × R, G, B, the DAC's 6-bit
 //       colours widened as (v << 2) | (v >> 4)), then WIDTH × HEIGHT indices, top line first;
-//   glasspane-snapshot HH:MM:SS.cc FPS PASS --stage NAME -o FILE
+//   glasspane-snapshot HH:MM:SS.cc FPS PASS [--pages PAGES] --stage NAME -o FILE
 //     that stage of the picture after the pass, from the host's stage view, as a stage file:
 //       "glasspane stage\n", "WIDTH HEIGHT\n", then WIDTH × HEIGHT RGB pixels, top row first;
 //   glasspane-snapshot --console esc|memory -o FILE
@@ -12,8 +13,12 @@
 // Exit codes: 0 written, 1 the run or the write failed, 2 bad arguments.
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/simulated_run.h"
 #include "host/stage_view.h"
@@ -29,7 +34,7 @@ constexpr int Failed = 1;
 constexpr int BadArguments = 2;
 
 int usage() {
-    std::fprintf(stderr, "usage: glasspane-snapshot HH:MM:SS.cc FPS PASS [--stage NAME] -o FILE"
+    std::fprintf(stderr, "usage: glasspane-snapshot HH:MM:SS.cc FPS PASS [--pages PAGES] [--stage NAME] -o FILE"
                          " | --console esc|memory -o FILE\n");
     return BadArguments;
 }
@@ -44,9 +49,10 @@ int writeFile(const char* path, std::string_view bytes) {
     return Written;
 }
 
-int picture(std::uint32_t start, std::uint32_t fps, std::uint32_t pass, const glasspane::host::StageEntry* stage,
+int picture(std::uint32_t start, std::uint32_t fps, std::uint32_t pass,
+            std::optional<glasspane::PagePictures> pages, const glasspane::host::StageEntry* stage,
             const char* path) {
-    SimulatedRun run{start, fps};
+    SimulatedRun run = pages ? SimulatedRun{start, fps, *pages} : SimulatedRun{start, fps};
     if (run.startUp() != Status::Running) {
         std::fprintf(stderr, "glasspane-snapshot: the system ended at start-up\n");
         return Failed;
@@ -107,7 +113,29 @@ int console(std::string_view ending, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5 && argc != 6 && argc != 8) {
+    std::vector<std::uint8_t> pageFile;
+    const glasspane::host::StageEntry* stage = nullptr;
+    if (argc != 5 && argc != 6 && argc != 8 && argc != 10) {
+        return usage();
+    }
+    // The pairs between PASS and -o: --pages PAGES, then --stage NAME, each at most once.
+    int at = 4;
+    if (argc >= 8 && std::string_view{argv[at]} == "--pages") {
+        std::ifstream in(argv[at + 1], std::ios::binary);
+        pageFile.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (pageFile.size() != std::size_t{glasspane::PagePictureBytes} * glasspane::PageCount) {
+            std::fprintf(stderr, "glasspane-snapshot: %s is not a 40,000-byte page pictures file\n",
+                         argv[at + 1]);
+            return BadArguments;
+        }
+        at += 2;
+    }
+    if (at < argc - 2 && std::string_view{argv[at]} == "--stage") {
+        stage = glasspane::host::findStage(argv[at + 1]);
+        if (stage == nullptr) return usage();
+        at += 2;
+    }
+    if (argc >= 8 && at != argc - 2) {
         return usage();
     }
     const std::string_view output = argv[argc - 2];
@@ -122,13 +150,6 @@ int main(int argc, char** argv) {
         }
         return console(ending, path);
     }
-    const glasspane::host::StageEntry* stage = nullptr;
-    if (argc == 8) {
-        stage = glasspane::host::findStage(argv[5]);
-        if (std::string_view{argv[4]} != "--stage" || stage == nullptr) {
-            return usage();
-        }
-    }
     std::uint32_t start = 0;
     std::uint32_t fps = 0;
     std::uint32_t pass = 0;
@@ -136,5 +157,7 @@ int main(int argc, char** argv) {
         !glasspane::parseNumber(argv[3], pass)) {
         return usage();
     }
-    return picture(start, fps, pass, stage, path);
+    std::optional<glasspane::PagePictures> pages;
+    if (!pageFile.empty()) pages.emplace(pageFile.data(), pageFile.size());
+    return picture(start, fps, pass, pages, stage, path);
 }

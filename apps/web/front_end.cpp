@@ -3,8 +3,10 @@
 #include <emscripten/em_js.h>
 #include <emscripten/html5.h>
 
+#include <array>
 #include <numeric>
 
+#include "data/pages.h"
 #include "host/host_clock.h"
 #include "host/scan_codes.h"
 
@@ -38,6 +40,14 @@ EM_JS(void, putPicture, (const std::uint8_t* rgba, int width, int height, int ac
     }
     Module.screenImage.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
     Module.screenContext.putImageData(Module.screenImage, 0, 0);
+    if (window.glasspanePresent) window.glasspanePresent();  // the shown, scaled canvas
+});
+
+EM_JS(int, takePagePictures, (std::uint8_t* into, int size), {
+    const pictures = window.glasspanePictures;
+    if (!pictures || pictures.length !== size) return 0;
+    HEAPU8.set(pictures, into);
+    return 1;
 });
 
 EM_JS(void, putTextScreen, (const char* text), {
@@ -275,7 +285,7 @@ void showTextScreen(std::string_view console) {
 void listen(Keys& keys) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &keys, EM_TRUE, onKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &keys, EM_TRUE, onKey);
-    emscripten_set_dblclick_callback("#screen", nullptr, EM_TRUE, onDoubleClick);
+    emscripten_set_dblclick_callback("#view", nullptr, EM_TRUE, onDoubleClick);
     stageButtons.assign(host::stages().size() + 1, StageButton{});
     for (std::size_t view = 0; view < stageButtons.size(); ++view) {
         stageButtons[view] = {&keys, view};
@@ -285,6 +295,12 @@ void listen(Keys& keys) {
         const std::string target = "#stage-button-" + std::to_string(view);
         emscripten_set_click_callback(target.c_str(), &stageButtons[view], EM_TRUE, onStageButton);
     }
+}
+
+PagePictures pagePictures() {
+    static std::array<std::uint8_t, std::size_t{PagePictureBytes} * PageCount> own{};
+    static const bool taken = takePagePictures(own.data(), static_cast<int>(own.size())) != 0;
+    return taken ? PagePictures(own) : builtInPages();
 }
 
 void countFrame(std::uint64_t frames) {

@@ -12,6 +12,7 @@
 #include "host/look.h"
 #include "host/stage_view.h"
 #include "platform/pc/picture.h"
+#include "shapes/buffers.h"
 
 namespace glasspane::web {
 
@@ -63,6 +64,10 @@ struct Keys {
     void (*redraw)() = nullptr;
 };
 void listen(Keys& keys);
+
+// The page pictures the page set from its ?text= (window.glasspanePictures, taken once), or the
+// built-in ones.
+PagePictures pagePictures();
 
 // Counts a drawn frame on the page (body's data-frames), for whoever watches it.
 void countFrame(std::uint64_t frames);

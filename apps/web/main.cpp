@@ -15,7 +15,7 @@ EM_JS(int, pageHidden, (), { return document.hidden ? 1 : 0; });
 // clang-format on
 
 struct Page {
-    host::LiveRun run{web::localTick};
+    host::LiveRun run{web::localTick, web::pagePictures()};
     web::Canvas canvas;
     web::Keys keys{&run, &canvas, nullptr};
     pc::Picture picture;

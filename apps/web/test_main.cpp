@@ -38,7 +38,7 @@ constexpr double FrameBudgetMilliseconds = 8.0;
 
 struct TestPage {
     TestPage(std::uint32_t start, std::uint32_t fps, std::uint64_t pass)
-        : run(start, fps), lastPass(pass) {}
+        : run(start, fps, web::pagePictures()), lastPass(pass) {}
     host::SimulatedRun run;
     std::uint64_t lastPass;
     web::Canvas canvas;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "data/pages.h"
 #include "frame_pacer.h"
 #include "host/host_clock.h"
 #include "host/live_run.h"
@@ -27,8 +28,12 @@ int refreshRateOf(SDL_Window* window) {
 
 class DesktopWindow {
 public:
-    explicit DesktopWindow(Screen screen)
-        : screen_(screen), pacer_(refreshRateOf(screen.window)) {
+    DesktopWindow(Screen screen, const DesktopRun& how)
+        : screen_(screen),
+          pacer_(refreshRateOf(screen.window)),
+          run_(host::hostLocalTick, how.pages ? *how.pages : builtInPages()),
+          look_(how.look),
+          windowed_(how.windowed) {
         presenter_.emplace(screen_.renderer);
     }
     ~DesktopWindow() {
@@ -113,7 +118,7 @@ private:
         presenter_.reset();
         closeScreen(screen_);
         std::string error;
-        if (auto screen = openScreen(error)) {
+        if (auto screen = openScreen(error, windowed_)) {
             screen_ = *screen;
             presenter_.emplace(screen_.renderer);
             pacer_.setRefreshRate(refreshRateOf(screen_.window));
@@ -142,7 +147,8 @@ private:
     void toggleFullScreen() {
         SDL_Window* w = screen_.window;
         if (w == nullptr) return;
-        if ((SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0) {
+        windowed_ = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0;
+        if (windowed_) {
             SDL_SetWindowFullscreen(w, 0);
             SDL_Rect usable{0, 0, 960, 720};
             SDL_GetDisplayUsableBounds(displayOf(w), &usable);
@@ -181,9 +187,10 @@ private:
     Screen screen_;
     std::optional<Presenter> presenter_;
     FramePacer pacer_;
-    host::LiveRun run_{host::hostLocalTick};
+    host::LiveRun run_;
     pc::Picture picture_;
-    const host::Look* look_ = &host::defaultLook();
+    const host::Look* look_;
+    bool windowed_;  // kept when the window is opened again
     bool redraw_ = true;
     bool lost_ = false;
     bool closing_ = false;  // the window was closed: the system is closed as a user would
@@ -192,15 +199,24 @@ private:
 
 }  // namespace
 
-std::optional<Screen> openScreen(std::string& error) {
-    // Opened over the whole desktop, so that it covers the screen even where no window manager
-    // makes it full screen (a session started straight into it).
-    SDL_Rect desktop{0, 0, 960, 720};
-    SDL_GetDisplayBounds(0, &desktop);
+std::optional<Screen> openScreen(std::string& error, bool windowed) {
     Screen screen;
-    screen.window = SDL_CreateWindow(
-        "glasspane", desktop.x, desktop.y, desktop.w, desktop.h,
-        SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (windowed) {
+        SDL_Rect usable{0, 0, 960, 720};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        const Size size = windowedSize({usable.w, usable.h});
+        screen.window = SDL_CreateWindow("glasspane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                         size.w, size.h,
+                                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    } else {
+        // Opened over the whole desktop, so that it covers the screen even where no window
+        // manager makes it full screen (a session started straight into it).
+        SDL_Rect desktop{0, 0, 960, 720};
+        SDL_GetDisplayBounds(0, &desktop);
+        screen.window = SDL_CreateWindow(
+            "glasspane", desktop.x, desktop.y, desktop.w, desktop.h,
+            SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    }
     if (screen.window == nullptr) {
         error = SDL_GetError();
         return std::nullopt;
@@ -214,7 +230,7 @@ std::optional<Screen> openScreen(std::string& error) {
         SDL_DestroyWindow(screen.window);
         return std::nullopt;
     }
-    SDL_ShowCursor(SDL_DISABLE);
+    SDL_ShowCursor(windowed ? SDL_ENABLE : SDL_DISABLE);
     watchForLoss(screen.window);
     return screen;
 }
@@ -225,8 +241,8 @@ void closeScreen(Screen& screen) {
     screen = {};
 }
 
-int runDesktop(Screen screen, const volatile std::sig_atomic_t& closeSignalled) {
-    DesktopWindow desktop(screen);
+int runDesktop(Screen screen, const DesktopRun& how, const volatile std::sig_atomic_t& closeSignalled) {
+    DesktopWindow desktop(screen, how);
     return desktop.run(closeSignalled);
 }
 

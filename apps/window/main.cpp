@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "desktop_window.h"
+#include "host/run_options.h"
+#include "window_options.h"
 
 namespace {
 
@@ -39,7 +41,20 @@ bool isHeadlessDriver(std::string_view driver) { return driver == "offscreen" ||
 
 }  // namespace
 
-int main(int, char**) {
+int main(int argc, char** argv) {
+    // The command line is read, and any text set, before a window opens.
+    ParsedWindowCommandLine parsed;
+    try {
+        parsed = parseWindowCommandLine(argc, argv);
+    } catch (const glasspane::host::OptionError& error) {
+        std::fprintf(stderr, "glasspane: %s\n", error.what());
+        return glasspane::host::UsageExitCode;
+    }
+    if (!parsed.options) return parsed.exitCode;
+    const WindowOptions& options = *parsed.options;
+    DesktopRun how{options.windowed, options.look, std::nullopt};
+    if (options.pages) how.pages = glasspane::PagePictures(*options.pages);
+
     // The window takes SIGINT and SIGTERM itself, to leave through the system's own exit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -58,13 +73,13 @@ int main(int, char**) {
         return noDisplay(std::string("video driver: ") + (driver != nullptr ? driver : "none"));
     }
     std::string error;
-    std::optional<Screen> screen = openScreen(error);
+    std::optional<Screen> screen = openScreen(error, options.windowed);
     if (!screen) {
         SDL_Quit();
         std::fprintf(stderr, "glasspane: cannot open a window (%s)\n", error.c_str());
         return NoRendererExitCode;
     }
-    const int code = runDesktop(*screen, closeRequested);
+    const int code = runDesktop(*screen, how, closeRequested);
     SDL_Quit();
     return code;
 }

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstddef>
 
-// Where the build targets SSE2 (never for DOS), the planes' lines go sixteen bytes at a store.
+// Where the build targets SSE2 (never for DOS), the planes' lines go sixteen bytes at a store and
+// the line-pair window is built sixteen entries at a time; elsewhere lookups and single bytes
+// take fewer instructions.
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define GLASSPANE_SSE2_PLANES 1
@@ -76,12 +78,60 @@ bool presentFrame(Platform& platform, ConstColorFrame frame) {
     return platform.inByte(KeyboardDataPort) == EscPressCode;
 }
 
+namespace {
+
+// Per channel byte: the red level's part of the red/blue entry, and the green entry.
+constexpr auto RedParts = [] {
+    std::array<std::uint8_t, 256> parts{};
+    for (unsigned red = 0; red < 256; ++red) parts[red] = redBlueEntry(static_cast<std::uint8_t>(red), 0);
+    return parts;
+}();
+constexpr auto GreenEntries = [] {
+    std::array<std::uint8_t, 256> entries{};
+    for (unsigned green = 0; green < 256; ++green) entries[green] = greenEntry(static_cast<std::uint8_t>(green));
+    return entries;
+}();
+
+}  // namespace
+
+void buildLinePairWindowPlain(ConstLightWindow red, ConstLightWindow green, ConstLightWindow blue,
+                              LinePairWindow linePairs) {
+    // Two lookups and a shift an entry, with no branch for red's top level.
+    for (std::size_t k = 0; k < LinePairWindowEntries; ++k) {
+        const auto redBlue = static_cast<std::uint8_t>(RedParts[red[k]] | (blue[k] >> 4));
+        linePairs[k] = static_cast<std::uint16_t>(redBlue | (GreenEntries[green[k]] << 8));
+    }
+}
+
 void buildLinePairWindow(ConstLightWindow red, ConstLightWindow green, ConstLightWindow blue,
                          LinePairWindow linePairs) {
+#if GLASSPANE_SSE2_PLANES
+    // The entries' own arithmetic, which the compiler turns into sixteen entries a step.
     for (std::size_t k = 0; k < LinePairWindowEntries; ++k) {
         linePairs[k] = static_cast<std::uint16_t>(redBlueEntry(red[k], blue[k]) | (greenEntry(green[k]) << 8));
     }
+#else
+    buildLinePairWindowPlain(red, green, blue, linePairs);
+#endif
 }
+
+namespace {
+
+// One group of four pixels: a byte of each plane's red/blue line and one of its green line.
+template <std::size_t Plane>
+inline void drawPixel(const std::uint16_t* pairs, const std::uint16_t* entry, std::uint8_t* line) {
+    const std::uint16_t pair = pairs[entry[Plane]];
+    line[Plane * PlanePictureBytes] = static_cast<std::uint8_t>(pair);
+    line[Plane * PlanePictureBytes + LineBytes] = static_cast<std::uint8_t>(pair >> 8);
+}
+inline void drawGroup(const std::uint16_t* pairs, const std::uint16_t* entry, std::uint8_t* line) {
+    drawPixel<0>(pairs, entry, line);
+    drawPixel<1>(pairs, entry, line);
+    drawPixel<2>(pairs, entry, line);
+    drawPixel<3>(pairs, entry, line);
+}
+
+}  // namespace
 
 void drawPlanePicturesPlain(ConstLinePairWindow linePairs, ConstRefractionMap map, PlanePictures planes) {
     // The map is read once, in order; a group of four pixels gives one byte to each plane's
@@ -90,19 +140,11 @@ void drawPlanePicturesPlain(ConstLinePairWindow linePairs, ConstRefractionMap ma
     const std::uint16_t* entry = map.data();
     for (std::uint16_t row = 0; row < 200; ++row) {
         std::uint8_t* line = planes.data() + std::size_t{row} * RowBytes;
-        for (std::uint16_t c = 0; c < LineBytes; ++c, entry += 4, ++line) {
-            const std::uint16_t pixel0 = pairs[entry[0]];
-            const std::uint16_t pixel1 = pairs[entry[1]];
-            const std::uint16_t pixel2 = pairs[entry[2]];
-            const std::uint16_t pixel3 = pairs[entry[3]];
-            line[0] = static_cast<std::uint8_t>(pixel0);
-            line[LineBytes] = static_cast<std::uint8_t>(pixel0 >> 8);
-            line[PlanePictureBytes] = static_cast<std::uint8_t>(pixel1);
-            line[PlanePictureBytes + LineBytes] = static_cast<std::uint8_t>(pixel1 >> 8);
-            line[2 * PlanePictureBytes] = static_cast<std::uint8_t>(pixel2);
-            line[2 * PlanePictureBytes + LineBytes] = static_cast<std::uint8_t>(pixel2 >> 8);
-            line[3 * PlanePictureBytes] = static_cast<std::uint8_t>(pixel3);
-            line[3 * PlanePictureBytes + LineBytes] = static_cast<std::uint8_t>(pixel3 >> 8);
+        // Two groups a step; each pixel's pair is stored as soon as it is read, so that a
+        // processor with few registers keeps one pair at a time.
+        for (std::uint16_t c = 0; c < LineBytes; c += 2, entry += 8, line += 2) {
+            drawGroup(pairs, entry, line);
+            drawGroup(pairs, entry + 4, line + 1);
         }
     }
 }

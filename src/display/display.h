@@ -29,6 +29,9 @@ bool presentFrame(Platform& platform, ConstColorFrame frame);
 // (red[k], blue[k]) in its low byte and the green entry of green[k] in its high byte.
 void buildLinePairWindow(ConstLightWindow red, ConstLightWindow green, ConstLightWindow blue,
                          LinePairWindow linePairs);
+// The same through two 256-entry tables, the form for a processor without a vector unit.
+void buildLinePairWindowPlain(ConstLightWindow red, ConstLightWindow green, ConstLightWindow blue,
+                              LinePairWindow linePairs);
 
 // The four planes' lines of the frame that the three lights would render through the map: plane
 // x mod 4 of pixel (x, row) gets line-pair entry map[320 × row + x], its low byte at 160 × row +

@@ -1,6 +1,7 @@
 #include "lights/light_render.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace glasspane {
 
@@ -21,13 +22,8 @@ void cutLightWindow(ConstDiscTexture texture, LightWindow window, std::int16_t c
     const std::uint8_t* from = texture.data() + TextureColumns * top + left;
     std::uint8_t* to = window.data();
     for (std::size_t j = 0; j < WindowRows; ++j) {
-        // 40 units of four bytes a row.
-        for (std::size_t unit = 0; unit < WindowColumns; unit += 4) {
-            to[unit] = from[unit];
-            to[unit + 1] = from[unit + 1];
-            to[unit + 2] = from[unit + 2];
-            to[unit + 3] = from[unit + 3];
-        }
+        // A row is 40 units of four bytes: one string move of 32-bit units where there is one.
+        std::memcpy(to, from, WindowColumns);
         from += TextureColumns;
         to += WindowColumns;
     }

@@ -1,5 +1,5 @@
 // The built-in page pictures: the embedded block is the committed file, and every picture is
-// lettering the relief can use (blank last row and column, large, thick, centred).
+// lettering the relief can use (blank last row and column, large, thick, centred, with margins).
 
 #include "data/pages.h"
 
@@ -83,11 +83,39 @@ TEST_P(PagePicture, HoldsLargeCentredLettering) {
     // Centred within a few pixels both ways (the ink box, not the font's boxes).
     EXPECT_NEAR(left + right, Width - 1, 6);
     EXPECT_NEAR(top + bottom, Height - 1, 6);
-    // Clear of the frame border, which is always black.
-    EXPECT_GE(left, 4);
-    EXPECT_GE(top, 4);
-    EXPECT_LE(right, Width - 5);
-    EXPECT_LE(bottom, Height - 5);
+    // Clear of the glass's dark edges, where outer letters would look cut off.
+    EXPECT_GE(left, 20);
+    EXPECT_LE(right, Width - 1 - 20);
+    EXPECT_GE(top, 12);
+    EXPECT_LE(bottom, Height - 1 - 12);
+}
+
+TEST_P(PagePicture, StrokesAreTenPixelsOrMore) {
+    // A pixel's stroke is as thick as the shorter of its horizontal and vertical runs of
+    // lettering: a stroke at any slant is at least as long across both axes as it is thick, so
+    // only a thinner stroke, or a letter's tip or corner, gives a short one.
+    std::vector<int> across(Width * Height, 0), down(Width * Height, 0);
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width;) {
+            int end = x;
+            while (end < Width && set(end, y)) ++end;
+            for (int i = x; i < end; ++i) across[static_cast<std::size_t>(y * Width + i)] = end - x;
+            x = end == x ? x + 1 : end;
+        }
+    for (int x = 0; x < Width; ++x)
+        for (int y = 0; y < Height;) {
+            int end = y;
+            while (end < Height && set(x, end)) ++end;
+            for (int i = y; i < end; ++i) down[static_cast<std::size_t>(i * Width + x)] = end - y;
+            y = end == y ? y + 1 : end;
+        }
+    int lettering = 0, thin = 0;
+    for (std::size_t i = 0; i < across.size(); ++i) {
+        if (across[i] == 0) continue;
+        ++lettering;
+        thin += std::min(across[i], down[i]) < 10;
+    }
+    EXPECT_LE(thin * 100, lettering * 3) << thin << " of " << lettering << " lettering pixels";
 }
 
 TEST_P(PagePicture, StaysLegibleAfterTwoSmoothingPasses) {

@@ -175,12 +175,16 @@ TEST(LinePairWindow, HoldsBothLineEntriesOfEveryChannelTriple) {
             blue[k] = static_cast<std::uint8_t>(n);
             green[k] = static_cast<std::uint8_t>(n * 7u);
         }
-        buildLinePairWindow(ConstLightWindow{red.data(), LightWindowBytes}, ConstLightWindow{green.data(), LightWindowBytes},
-                            ConstLightWindow{blue.data(), LightWindowBytes}, LinePairWindow{pairs.data(), LinePairWindowEntries});
-        for (std::uint32_t k = 0; k < LightWindowBytes; ++k) {
-            const int redLevel = red[k] / 16 == 15 ? 14 : red[k] / 16;
-            ASSERT_EQ(pairs[k] & 0xFF, 16 * redLevel + blue[k] / 16) << "fill " << fill << " offset " << k;
-            ASSERT_EQ(pairs[k] >> 8, 0xF0 + green[k] / 16) << "fill " << fill << " offset " << k;
+        // The build's own form, and the plain one where the build has a vector unit.
+        for (const auto build : {buildLinePairWindow, buildLinePairWindowPlain}) {
+            std::fill(pairs.begin(), pairs.end(), 0xA5A5);
+            build(ConstLightWindow{red.data(), LightWindowBytes}, ConstLightWindow{green.data(), LightWindowBytes},
+                  ConstLightWindow{blue.data(), LightWindowBytes}, LinePairWindow{pairs.data(), LinePairWindowEntries});
+            for (std::uint32_t k = 0; k < LightWindowBytes; ++k) {
+                const int redLevel = red[k] / 16 == 15 ? 14 : red[k] / 16;
+                ASSERT_EQ(pairs[k] & 0xFF, 16 * redLevel + blue[k] / 16) << "fill " << fill << " offset " << k;
+                ASSERT_EQ(pairs[k] >> 8, 0xF0 + green[k] / 16) << "fill " << fill << " offset " << k;
+            }
         }
     }
 }

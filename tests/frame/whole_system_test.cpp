@@ -115,13 +115,13 @@ TEST(WholeSystem, PicturesAtChosenPassesAreTheKnownOnes) {
         bool apart;              // the lights have separated
         std::uint64_t hash;
     } cases[] = {
-        {"first-pass", "12:34:56.78", 70, 0, 1, false, 0x33d0fc82d4d99f71},
-        {"before-first-switch", "12:34:56.78", 70, 703, 1, false, 0x6a2d19a97eb39401},
-        {"first-switch", "12:34:56.78", 70, 704, 2, false, 0x8108f2caa98e2ead},     // the first reading 1000 after start
-        {"before-split", "12:34:56.78", 70, 1053, 2, false, 0xcb427317fc5e7895},
-        {"split", "12:34:56.78", 70, 1054, 2, true, 0x40f93cf6251aab01},            // the first reading 1500 after start
-        {"after-midnight", "23:59:58.50", 70, 200, 1, false, 0xa82f5da632592ae1},  // the time of day has wrapped
-        {"slow-machine", "00:00:00.00", 10, 400, 4, true, 0x18339e687a03bade},
+        {"first-pass", "12:34:56.78", 70, 0, 1, false, 0x4528573796e28641},
+        {"before-first-switch", "12:34:56.78", 70, 703, 1, false, 0xff2720f73fb49e61},
+        {"first-switch", "12:34:56.78", 70, 704, 2, false, 0x09515a0aa477f285},     // the first reading 1000 after start
+        {"before-split", "12:34:56.78", 70, 1053, 2, false, 0x577cf00b3ecfcc71},
+        {"split", "12:34:56.78", 70, 1054, 2, true, 0x9d14cf8a92e8bf4e},            // the first reading 1500 after start
+        {"after-midnight", "23:59:58.50", 70, 200, 1, false, 0xc043c16abda36f41},  // the time of day has wrapped
+        {"slow-machine", "00:00:00.00", 10, 400, 4, true, 0x33ba3c657125a99d},
     };
     for (const auto& c : cases) {
         SimulatedRun run(hundredths(c.start), c.fps);
@@ -153,7 +153,7 @@ TEST(WholeSystem, TheRunClocksDayWrapSwitchesThePageAndJoinsTheLights) {
     Picture picture;
     machine.scanOut(picture);
     const std::uint64_t hash = host::pictureHash(picture);
-    EXPECT_EQ(hash, 0xbc7b744f1881d1e3u) << "0x" << std::hex << hash << " " << keepPicture(picture, "day-wrap");
+    EXPECT_EQ(hash, 0x5c335adb6088fe18u) << "0x" << std::hex << hash << " " << keepPicture(picture, "day-wrap");
 }
 
 TEST(WholeSystem, EscAtAPassEndsInTextModeWithTheCreditsAndCodeZero) {

@@ -28,12 +28,12 @@ const struct {
     std::uint64_t hash;
 } PinnedStages[] = {
     {"grain", 0x1004bebaac842d86},
-    {"relief", 0x9d114051161077cd},
-    {"refraction", 0xc1f478b33402c372},
+    {"relief", 0xe8b118312d90ac9d},
+    {"refraction", 0x3c0b8e889a5fba2f},
     {"disc", 0x72a966b70d16df9b},
     {"windows", 0x3b5721a744ff6671},
-    {"channels", 0xf71ea0a03ef04465},
-    {"lines", 0xdb53ef3925ec5485},
+    {"channels", 0x8c55ac6b03a3a605},
+    {"lines", 0x40562a40529fe105},
 };
 
 std::uint32_t hundredths(const char* text) {

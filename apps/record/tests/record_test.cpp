@@ -24,6 +24,7 @@
 #include "host/child_process.h"
 #include "host/look.h"
 #include "host/picture_file.h"
+#include "host/sharp_scale.h"
 #include "host/simulated_run.h"
 #include "host/stage_view.h"
 #include "platform/arguments.h"
@@ -233,6 +234,31 @@ TEST_F(RecordTest, PagesFileTakesThePlaceOfTheBuiltInPictures) {
     EXPECT_NE(raw.substr(0, FrameBytes), std::string(builtInFrames[0].indices.begin(), builtInFrames[0].indices.end()));
 }
 
+// Your own words: --text gives exactly the frames of --pages with the file glasspane-pages
+// makes from the same texts.
+TEST_F(RecordTest, TextsGiveTheFramesOfTheirPagesFile) {
+    const std::vector<std::string> texts{"--text", "hello/world", "--text", "été"};
+    std::vector<std::string> pagesArgs = texts;
+    pagesArgs.insert(pagesArgs.end(), {"-o", file("own.bin")});
+    const Outcome pages = runProgram(GLASSPANE_PAGES_EXECUTABLE, pagesArgs, folder_);
+    ASSERT_EQ(pages.exitCode, 0) << pages.err;
+
+    std::vector<std::string> fromText{"--start", "10:00:00.00", "--frames", "3", "-o", file("text.raw")};
+    fromText.insert(fromText.end(), texts.begin(), texts.end());
+    const Outcome byText = record(fromText, folder_);
+    ASSERT_EQ(byText.exitCode, 0) << byText.err;
+    const Outcome byFile = record({"--start", "10:00:00.00", "--frames", "3", "--pages", file("own.bin"),
+                                   "-o", file("file.raw")},
+                                  folder_);
+    ASSERT_EQ(byFile.exitCode, 0) << byFile.err;
+    const std::string raw = readFile(file("text.raw"));
+    EXPECT_EQ(raw, readFile(file("file.raw")));
+    const std::string pictures = readFile(file("own.bin"));
+    expectRawFrames(raw, referencePictures(hundredths("10:00:00.00"), 70, 3,
+                                           PagePictures(reinterpret_cast<const std::uint8_t*>(pictures.data()),
+                                                        pictures.size())));
+}
+
 // ---- Esc ----------------------------------------------------------------------------------
 
 // The pass at which the first page switch happens, where the system shows its black frame.
@@ -420,6 +446,7 @@ struct VideoCase {
     const char* output;
     const char* look;
     const char* expected;  // ffprobe's lines, in its order
+    const char* size = nullptr;  // --size, when given
 };
 
 void PrintTo(const VideoCase& c, std::ostream* os) { *os << c.name; }
@@ -428,9 +455,10 @@ class VideoOutput : public RecordTest, public ::testing::WithParamInterface<Vide
 
 TEST_P(VideoOutput, ProbesAsPromised) {
     const VideoCase& c = GetParam();
-    Outcome run = record({"--start", "14:00:00.00", "--fps", "30", "--frames", "24", "--look", c.look, "-o",
-                      file(c.output)},
-                     folder_);
+    std::vector<std::string> args{"--start", "14:00:00.00", "--fps", "30", "--frames", "24", "--look", c.look,
+                                  "-o", file(c.output)};
+    if (c.size) args.insert(args.end(), {"--size", c.size});
+    Outcome run = record(args, folder_);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(probe(file(c.output), folder_), c.expected);
 }
@@ -454,7 +482,23 @@ INSTANTIATE_TEST_SUITE_P(
         // 24 frames become 27 frames of the GIF.
         VideoCase{"Gif", "out.gif", "lines",
                   "codec_name=gif\nwidth=533\nheight=400\nsample_aspect_ratio=N/A\npix_fmt=bgra\n"
-                  "r_frame_rate=100/3\nnb_read_frames=27\n"}),
+                  "r_frame_rate=100/3\nnb_read_frames=27\n"},
+        // Square pixels: 4:4:4 where 4:2:0 would join a red/blue line and its green line.
+        VideoCase{"Mp4Square", "out.mp4", "lines",
+                  "codec_name=h264\nwidth=1600\nheight=1200\nsample_aspect_ratio=1:1\npix_fmt=yuv444p\n"
+                  "r_frame_rate=30/1\nnb_read_frames=24\n", "1600x1200"},
+        VideoCase{"Mp4SquareBlend", "out.mp4", "blend",
+                  "codec_name=h264\nwidth=1280\nheight=960\nsample_aspect_ratio=1:1\npix_fmt=yuv420p\n"
+                  "r_frame_rate=30/1\nnb_read_frames=24\n", "1280x960"},
+        VideoCase{"WebmSquare", "out.webm", "lines",
+                  "codec_name=vp9\nwidth=1280\nheight=960\nsample_aspect_ratio=1:1\npix_fmt=yuv444p\n"
+                  "r_frame_rate=30/1\nnb_read_frames=24\n", "1280x960"},
+        VideoCase{"MkvSquare", "out.mkv", "lines",
+                  "codec_name=ffv1\nwidth=960\nheight=720\nsample_aspect_ratio=1:1\npix_fmt=bgr0\n"
+                  "r_frame_rate=30/1\nnb_read_frames=24\n", "960x720"},
+        VideoCase{"GifSquare", "out.gif", "lines",
+                  "codec_name=gif\nwidth=640\nheight=480\nsample_aspect_ratio=N/A\npix_fmt=bgra\n"
+                  "r_frame_rate=100/3\nnb_read_frames=27\n", "640x480"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Decodes a video back to 24-bit RGB frames of the given size.
@@ -479,6 +523,71 @@ TEST_F(RecordTest, MkvDecodesBackToTheExactFrames) {
         host::findLook("lines")->render(pictures[k], lines);
         EXPECT_EQ(0, std::memcmp(decoded.data() + k * frameBytes, lines.rgb.data(), frameBytes)) << "frame " << k;
     }
+}
+
+// --size 1600x1200 in the lines look: each screen line is three rows of the video. Decoded, a
+// red/blue line's rows keep (next to) no green and a green line's rows no red or blue; shared
+// chroma would carry each into the other (by 18 to 26 levels on average at this size).
+TEST_F(RecordTest, SquarePixelMp4KeepsRedBlueAndGreenLinesApart) {
+    Outcome run = record({"--start", "19:00:00.00", "--frames", "8", "--size", "1600x1200", "-o", file("out.mp4")},
+                         folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("4:4:4"), std::string::npos) << run.err;
+    const std::string decoded = decodeRgb(file("out.mp4"), folder_);
+    const std::size_t width = 1600, height = 1200, frameBytes = width * height * 3;
+    ASSERT_EQ(decoded.size(), 8 * frameBytes);
+    const auto pictures = referencePictures(hundredths("19:00:00.00"), 70, 8);
+    const auto* last = reinterpret_cast<const std::uint8_t*>(decoded.data()) + 7 * frameBytes;
+    host::RgbImage lines;
+    host::findLook("lines")->render(pictures[7], lines);
+    std::uint64_t leak = 0, leaked = 0, differs = 0, samples = 0;
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::size_t line = y / 3;
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint8_t* p = last + (y * width + x) * 3;
+            const std::uint8_t* want = lines.rgb.data() + (line * 320 + x / 5) * 3;
+            for (std::size_t c = 0; c < 3; ++c) differs += static_cast<std::uint64_t>(std::abs(p[c] - want[c]));
+            // The channels that screen line does not carry.
+            for (std::size_t c : line % 2 == 0 ? std::vector<std::size_t>{1} : std::vector<std::size_t>{0, 2}) {
+                leak += p[c];
+                leaked += p[c] > 32;
+                ++samples;
+            }
+        }
+    }
+    EXPECT_LT(leak, samples * 4) << "on average " << static_cast<double>(leak) / static_cast<double>(samples);
+    EXPECT_LT(leaked * 1000, samples) << leaked << " of " << samples << " samples over 32";
+    EXPECT_LT(differs, frameBytes * 3) << "far from the screen scaled 5 x 3";
+}
+
+// PNG stills at a square-pixel size: 1600 x 1200 of the lines look is the screen in exact 5 x 3
+// blocks; 1280 x 960 of the blend look is its sharp scaling.
+TEST_F(RecordTest, SquarePixelPngFramesAreTheScreenScaledSharply) {
+    ASSERT_EQ(record({"--start", "09:30:00.00", "--frames", "1", "--size", "1600x1200", "-o", file("l%d.png")},
+                     folder_).exitCode, 0);
+    ASSERT_EQ(record({"--start", "09:30:00.00", "--frames", "1", "--size", "1280x960", "--look", "blend", "-o",
+                      file("b%d.png")},
+                     folder_).exitCode, 0);
+    const auto pictures = referencePictures(hundredths("09:30:00.00"), 70, 1);
+    host::RgbImage lines, blend, scaled;
+    host::findLook("lines")->render(pictures[0], lines);
+    host::findLook("blend")->render(pictures[0], blend);
+
+    const PngImage big = readPng(file("l0.png"));
+    ASSERT_EQ(big.width, 1600u);
+    ASSERT_EQ(big.height, 1200u);
+    ASSERT_EQ(big.colorType, PNG_COLOR_TYPE_RGB);
+    for (std::size_t y = 0; y < 1200; ++y)
+        for (std::size_t x = 0; x < 1600; ++x)
+            ASSERT_EQ(0, std::memcmp(big.pixels.data() + (y * 1600 + x) * 3,
+                                     lines.rgb.data() + ((y / 3) * 320 + x / 5) * 3, 3))
+                << "(" << x << ", " << y << ")";
+
+    const PngImage smaller = readPng(file("b0.png"));
+    ASSERT_EQ(smaller.width, 1280u);
+    ASSERT_EQ(smaller.height, 960u);
+    host::scaleSharp(blend, 1280, 960, scaled);
+    EXPECT_TRUE(smaller.pixels == scaled.rgb);
 }
 
 TEST_F(RecordTest, AStageAsLosslessVideoHasItsOwnSizeAndDecodesBackExactly) {
@@ -611,6 +720,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownStage", {"--stage", "glass", "-o", "@/out.mp4"}, "--stage glass: not a stage (list, grain", "out.mp4"},
         ErrorCase{"StageRaw", {"--stage", "disc", "-o", Raw}, "raw frames are the screen's", "out.raw"},
         ErrorCase{"StageAndLook", {"--stage", "disc", "--look", "blend", "-o", "@/out.mp4"}, "excludes", "out.mp4"},
+        ErrorCase{"StageAndSize", {"--stage", "disc", "--size", "1600x1200", "-o", "@/out.mp4"}, "excludes", "out.mp4"},
         ErrorCase{"UnknownForm", {"-o", "@/out.avi"}, "not an output form", "out.avi"},
         ErrorCase{"PatternWithoutField", {"--frames", "2", "-o", "@/frame.png"}, "exactly one integer field", "frame.png"},
         ErrorCase{"PatternWithTwoFields", {"--frames", "2", "-o", "@/f%d-%d.png"}, "exactly one integer field"},
@@ -622,6 +732,19 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PagesShort", {"--pages", "@/short.bin", "-o", Raw}, "39999 bytes", "out.raw"},
         ErrorCase{"PagesLastRow", {"--pages", "@/last-row.bin", "-o", Raw}, "picture 3 of 5 has lettering in its last row", "out.raw"},
         ErrorCase{"PagesLastColumn", {"--pages", "@/last-column.bin", "-o", Raw}, "picture 5 of 5 has lettering in its last column", "out.raw"},
+        ErrorCase{"TextTooLong", {"--text", "a line far too long for the glass", "-o", Raw},
+                  "--text: page 1 (\"a line far too long for the glass\") does not fit", "out.raw"},
+        ErrorCase{"TextNotInTheFont", {"--text", "ok", "--text", "\xe6\xbc\xa2", "-o", Raw},
+                  "page 2: the font has no letter for", "out.raw"},
+        ErrorCase{"SixTexts", {"--text", "1", "--text", "2", "--text", "3", "--text", "4", "--text", "5",
+                               "--text", "6", "-o", Raw}, "6 texts", "out.raw"},
+        ErrorCase{"TextAndPages", {"--text", "a", "--pages", "@/short.bin", "-o", Raw}, "excludes", "out.raw"},
+        ErrorCase{"SizeNotFourByThree", {"--size", "1000x700", "-o", "@/out.mp4"}, "--size 1000x700: not 4:3", "out.mp4"},
+        ErrorCase{"SizeMalformed", {"--size", "big", "-o", "@/out.mp4"}, "--size big: not a size", "out.mp4"},
+        ErrorCase{"SizeTooSmall", {"--size", "160x120", "-o", "@/out.mp4"}, "the width must be from 320", "out.mp4"},
+        ErrorCase{"SizeRaw", {"--size", "1600x1200", "-o", Raw}, "raw frames are always", "out.raw"},
+        ErrorCase{"SizeOddFourTwoZero", {"--size", "1004x753", "--look", "blend", "-o", "@/out.mp4"},
+                  "a 4:2:0 video needs an even width and height", "out.mp4"},
         ErrorCase{"DiskFull", {"--start", "12:00:00.00", "--frames", "20", "-o", "@/full.raw"}, "No space left on device", "full.raw"},
         ErrorCase{"FfmpegMissing", {"--start", "12:00:00.00", "--frames", "5", "-o", "@/out.mp4"}, "ffmpeg not found", "out.mp4"},
         ErrorCase{"FfmpegFails", {"--start", "12:00:00.00", "--frames", "5", "-o", "@/out.mp4"}, "Encoder libx264 broke down", "out.mp4"}),

@@ -1,12 +1,13 @@
 // The browser build as a person meets it, in headless Chromium: frames arrive, the canvas shows
-// exactly the emulated PC's picture, the 4:3 box, the blend key, and Esc leaving the credits.
+// exactly the emulated PC's picture, the 4:3 box scaled sharply, the blend key, Esc leaving the
+// credits, and your own words through ?text=.
 //   GLASSPANE_WEB_DIR       the built pages (index.html, test.html, .js, .wasm)
 //   GLASSPANE_SNAPSHOT      the native glasspane-snapshot tool
 //   CHROMIUM                the browser (default: chromium on PATH)
 //   GLASSPANE_WEB_CASE      only the case of this name (each is a CTest test); all when unset
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
@@ -76,7 +77,7 @@ async function waitForFrames(page, count) {
 // The canvas's RGBA bytes, carried out of the page as base64 (a plain array is slow to carry).
 async function canvasPixels(page) {
   const shown = await page.evaluate(() => {
-    const canvas = document.querySelector('canvas');
+    const canvas = document.getElementById('screen');
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     let binary = '';
     for (let i = 0; i < data.length; i += 0x8000) {
@@ -89,10 +90,12 @@ async function canvasPixels(page) {
 }
 
 // The emulated PC's picture of the pass from glasspane-snapshot ("glasspane snapshot\n",
-// "W H\n", 256 RGB palette entries, W × H indices), put through its palette as RGBA.
-function expectedPicture(start, fps, pass) {
+// "W H\n", 256 RGB palette entries, W × H indices), put through its palette as RGBA; with the
+// page pictures of `pagesFile` in place of the built-in ones when it is given.
+function expectedPicture(start, fps, pass, pagesFile) {
   const file = join(scratch, `${start.replaceAll(':', '-')}-${fps}-${pass}.snapshot`);
-  execFileSync(snapshotTool, [start, String(fps), String(pass), '-o', file]);
+  const pages = pagesFile ? ['--pages', pagesFile] : [];
+  execFileSync(snapshotTool, [start, String(fps), String(pass), ...pages, '-o', file]);
   const data = readFileSync(file);
   const magicEnd = data.indexOf(0x0a);
   const sizeEnd = data.indexOf(0x0a, magicEnd + 1);
@@ -183,6 +186,8 @@ describe('the real page', () => {
     assert.equal(pixels.width, width);
     assert.equal(pixels.height, height);
     assert.ok(pixels.data.some((value, i) => i % 4 !== 3 && value !== 0), 'the lights show');
+    assert.equal(await page.evaluate(() => window.glasspanePictures), undefined,
+      'no text: the built-in pages');
     page.noErrors();
     await page.close();
   });
@@ -231,7 +236,7 @@ describe('the real page', () => {
     await waitForFrames(page, 5);
     assert.match(await captionOf(page), /^The screen/);
     const boxOf = () => page.evaluate(() => {
-      const rect = document.querySelector('canvas').getBoundingClientRect();
+      const rect = document.getElementById('view').getBoundingClientRect();
       return rect.width / rect.height;
     });
     for (const [i, stage] of stages.entries()) {
@@ -306,6 +311,9 @@ describe('the real page', () => {
     assert.equal(trimmed[5], '');
     assert.equal(trimmed[6], '06.02.1997');
     assert.ok(trimmed.slice(7).every((row) => row === ''));
+    const again = page.locator('#again');
+    assert.ok(await again.isVisible(), 'how to start again is shown');
+    assert.match(await again.textContent(), /start again/);
     const frames = await framesOf(page);
     await page.waitForTimeout(300);
     assert.equal(await framesOf(page), frames, 'the loop has stopped');
@@ -315,25 +323,95 @@ describe('the real page', () => {
 
   // Available room: the window less the line saying what is shown and the hint line (20 px each).
   const boxes = [
-    {viewport: {width: 1280, height: 760}, box: [960, 720], pixelated: false},
-    {viewport: {width: 800, height: 1020}, box: [800, 600], pixelated: false},
-    {viewport: {width: 1700, height: 1240}, box: [1600, 1200], pixelated: true},
-    {viewport: {width: 333, height: 220}, box: [240, 180], pixelated: false},
+    {viewport: {width: 1280, height: 760}, box: [960, 720]},
+    {viewport: {width: 800, height: 1020}, box: [800, 600]},
+    {viewport: {width: 1700, height: 1240}, box: [1600, 1200]},
+    {viewport: {width: 333, height: 220}, box: [240, 180]},
+    {viewport: {width: 1280, height: 980}, box: [1252, 939]},
   ];
-  for (const {viewport, box, pixelated} of boxes) {
+  for (const {viewport, box} of boxes) {
     check('box_4_3', `shows a 4:3 box of ${box.join(' × ')} in a ` +
          `${viewport.width} × ${viewport.height} window`, async () => {
       const page = await open('index.html', viewport);
       await waitForFrames(page, 1);
       const shown = await page.evaluate(() => {
-        const canvas = document.querySelector('canvas');
-        const rect = canvas.getBoundingClientRect();
+        const view = document.getElementById('view');
+        const rect = view.getBoundingClientRect();
         return {width: rect.width, height: rect.height, left: rect.left, top: rect.top,
-          rendering: getComputedStyle(canvas).imageRendering};
+          pixels: [view.width, view.height]};
       });
       assert.deepEqual([shown.width, shown.height], box);
+      assert.deepEqual(shown.pixels, box, 'one canvas pixel a device pixel');
       assert.ok(shown.left >= 0 && shown.top >= 0, 'inside the window');
-      assert.equal(shown.rendering === 'pixelated', pixelated, shown.rendering);
+      page.noErrors();
+      await page.close();
+    });
+  }
+});
+
+// The shown canvas against the system's own screen, on a held picture.
+async function heldPicture(viewport, query = '') {
+  const pass = 1100;  // after the lights part: every line has colour
+  const page = await open(`test.html?start=12:00:00.00&fps=60&pass=${pass}${query}`, viewport);
+  await page.waitForFunction((k) => document.body.dataset.pass === String(k), pass,
+    {timeout: 100_000});
+  return page;
+}
+
+describe('sharp scaling', () => {
+  check('sharp_whole_factors',
+    'whole factors (1600 × 1200 is 5 × 3) show every screen pixel as an exact block',
+    {timeout: 120_000}, async () => {
+      // 1600 × 1200 with the two lines of text below it.
+      const page = await heldPicture({width: 1700, height: 1240});
+      const fault = await page.evaluate(() => {
+        const screen = document.getElementById('screen');
+        const view = document.getElementById('view');
+        const s = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+        const v = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
+        const across = view.width / screen.width, down = view.height / screen.height;
+        for (let y = 0; y < view.height; ++y) {
+          for (let x = 0; x < view.width; ++x) {
+            const a = (y * view.width + x) * 4;
+            const b = (Math.floor(y / down) * screen.width + Math.floor(x / across)) * 4;
+            for (let c = 0; c < 3; ++c) if (v[a + c] !== s[b + c]) return `(${x}, ${y})`;
+          }
+        }
+        return null;
+      });
+      assert.equal(fault, null, 'the view pixel differs from its screen pixel');
+      page.noErrors();
+      await page.close();
+    });
+
+  // In the lines look a red/blue line has no green and a green line no red or blue. Scaled up by
+  // whole factors and then down in one linear step, each screen line keeps rows of its own that
+  // mix with no neighbour; the browser's own smooth scaling of 320 × 400 mixes nearly every row.
+  // (The windows' heights leave 40 px for the line saying what is shown and the hint line.)
+  for (const viewport of [{width: 1280, height: 980}, {width: 800, height: 640}]) {
+    check('sharp_between_factors', `every screen line keeps rows of its own in a ` +
+         `${viewport.width} × ${viewport.height} window`, {timeout: 120_000}, async () => {
+      const page = await heldPicture(viewport);
+      const lines = await page.evaluate(() => {
+        const view = document.getElementById('view');
+        const v = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
+        const kinds = [];
+        for (let y = 0; y < view.height; ++y) {
+          let green = false, redBlue = false;
+          for (let x = 0; x < view.width; ++x) {
+            const i = (y * view.width + x) * 4;
+            green ||= v[i + 1] !== 0;
+            redBlue ||= v[i] !== 0 || v[i + 2] !== 0;
+          }
+          const kind = green && redBlue ? 'mixed' : green ? 'g' : redBlue ? 'rb' : 'black';
+          if (kind !== 'mixed' && kind !== 'black' && kind !== kinds[kinds.length - 1]) {
+            kinds.push(kind);
+          }
+        }
+        return kinds;
+      });
+      // The frame's two black rows at the top and bottom are four screen lines each.
+      assert.ok(lines.length >= 400 - 8, `${lines.length} screen lines shown apart`);
       page.noErrors();
       await page.close();
     });
@@ -435,6 +513,97 @@ describe('the test page', () => {
       page.noErrors();
       await page.close();
     });
+});
+
+// The pictures the page set from its texts, out of the page.
+async function handedPictures(page) {
+  const base64 = await page.evaluate(() => {
+    const pictures = window.glasspanePictures;
+    return pictures ? btoa(String.fromCharCode.apply(null, pictures)) : null;
+  });
+  return base64 === null ? null : new Uint8Array(Buffer.from(base64, 'base64'));
+}
+
+function inkBox(pictures, p) {
+  const box = {left: 320, right: -1, top: 200, bottom: -1};
+  for (let y = 0; y < 200; ++y) {
+    for (let x = 0; x < 320; ++x) {
+      if ((pictures[p * 8000 + y * 40 + (x >> 3)] >> (7 - (x & 7))) & 1) {
+        box.left = Math.min(box.left, x);
+        box.right = Math.max(box.right, x);
+        box.top = Math.min(box.top, y);
+        box.bottom = Math.max(box.bottom, y);
+      }
+    }
+  }
+  return box;
+}
+
+describe('your own words', () => {
+  check('text_sets_pages', '?text= sets each text as a page inside the margins, repeated to five',
+    async () => {
+    const page = await open('index.html?text=happy/new%20year&text=%C3%A9t%C3%A9');
+    await waitForFrames(page, 5);
+    const pictures = await handedPictures(page);
+    assert.equal(pictures?.length, 40000);
+    const picture = (p) => Buffer.from(pictures.subarray(p * 8000, (p + 1) * 8000));
+    assert.ok(picture(0).equals(picture(2)) && picture(0).equals(picture(4)), 'pages 1, 3, 5');
+    assert.ok(picture(1).equals(picture(3)), 'pages 2, 4');
+    assert.ok(!picture(0).equals(picture(1)));
+    for (const p of [0, 1]) {
+      const box = inkBox(pictures, p);
+      assert.ok(box.right >= 0, `page ${p + 1} has lettering`);
+      assert.ok(box.left >= 20 && box.right <= 299, `page ${p + 1} sides: ${JSON.stringify(box)}`);
+      assert.ok(box.top >= 12 && box.bottom <= 187, `page ${p + 1} top and bottom`);
+      assert.ok(Math.abs(box.left + box.right - 319) <= 2, `page ${p + 1} centred across`);
+      assert.ok(Math.abs(box.top + box.bottom - 199) <= 2, `page ${p + 1} centred down`);
+    }
+    // Set at the largest size that fits: the wider line all but fills the room between margins.
+    const first = inkBox(pictures, 0);
+    assert.ok(first.right - first.left + 1 >= 266, `page 1 is ${first.right - first.left + 1} wide`);
+    page.noErrors();
+    await page.close();
+  });
+
+  check('text_pages_shown', 'the system shows the pages it was handed', {timeout: 120_000},
+    async () => {
+    const [start, fps, pass] = ['12:00:00.00', 60, 3];
+    const page = await open(`test.html?start=${start}&fps=${fps}&pass=${pass}&text=hello/world`);
+    await page.waitForFunction((k) => document.body.dataset.pass === String(k), pass,
+      {timeout: 100_000});
+    const pagesFile = join(scratch, 'hello-world.bin');
+    writeFileSync(pagesFile, await handedPictures(page));
+    assertSamePixels(await canvasPixels(page), expectedPicture(start, fps, pass, pagesFile),
+      'the picture from the handed pages');
+    page.noErrors();
+    await page.close();
+  });
+
+  const refusals = [
+    {name: 'text_refused_too_long', query: 'text=one%20line%20far%20too%20long%20for%20the%20glass',
+      says: 'page 1 ("one line far too long for the glass") does not fit on the glass with ' +
+        'letters of 24 pixels or more'},
+    {name: 'text_refused_not_utf8', query: 'text=ok&text=%FF', says: 'page 2: the text is not UTF-8'},
+    {name: 'text_refused_six', query: 'text=1&text=2&text=3&text=4&text=5&text=6',
+      says: '6 texts; the glass shows at most 5 pages'},
+  ];
+  for (const {name, query, says} of refusals) {
+    check(name, `refuses ?${query} on the page, and nothing starts`, async () => {
+      const page = await open(`index.html?${query}`);
+      const requested = [];
+      page.on('request', (request) => requested.push(request.url()));
+      await page.waitForSelector('#refusal');
+      const shown = await page.locator('#refusal').textContent();
+      assert.ok(shown.includes(says), shown);
+      assert.equal(await page.evaluate(() => document.body.dataset.error), shown);
+      assert.equal(await page.locator('canvas').count(), 0, 'no canvas');
+      await page.waitForTimeout(300);
+      assert.equal(await framesOf(page), 0, 'no frames');
+      assert.ok(!requested.some((url) => url.includes('glasspane.')), requested.join(' '));
+      page.noErrors();
+      await page.close();
+    });
+  }
 });
 
 // Suites are defined as the file loads, so every case name is known here.

@@ -1,5 +1,6 @@
 // The window's own logic without a display: what a key event does to the keyboard controller's
-// latch and to the window, and where the 4:3 picture goes and how it is scaled.
+// latch and to the window, where the 4:3 picture goes and how it is scaled, and what its command
+// line chooses.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -7,9 +8,16 @@
 #include <cstdint>
 #include <optional>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/run_options.h"
 #include "key_input.h"
 #include "platform/pc/emulated_pc.h"
 #include "screen_fit.h"
+#include "window_options.h"
 
 namespace glasspane::window {
 namespace {
@@ -123,6 +131,53 @@ TEST(ScreenFit, WindowOpensAtFourByThreeThatFits) {
     EXPECT_EQ(windowedSize({960, 720}), (Size{960, 720}));
     EXPECT_EQ(windowedSize({1024, 700}), (Size{933, 700}));
     EXPECT_EQ(windowedSize({800, 600}), (Size{800, 600}));
+}
+
+ParsedWindowCommandLine parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "glasspane");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return parseWindowCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(WindowCommandLine, ChoosesTheWindowTheLookAndThePages) {
+    const ParsedWindowCommandLine plain = parse({});
+    ASSERT_TRUE(plain.options);
+    EXPECT_FALSE(plain.options->windowed);
+    EXPECT_EQ(plain.options->look, &host::defaultLook());
+    EXPECT_FALSE(plain.options->pages) << "the built-in pages";
+
+    const ParsedWindowCommandLine chosen = parse({"--window", "--look", "blend"});
+    ASSERT_TRUE(chosen.options);
+    EXPECT_TRUE(chosen.options->windowed);
+    EXPECT_EQ(chosen.options->look, host::findLook("blend"));
+}
+
+// --text sets the very pictures that glasspane-pages writes for --pages: the same frames.
+TEST(WindowCommandLine, TextsGiveThePicturesOfTheirPagesFile) {
+    lettering::Typesetter setter(lettering::findPageFont());
+    const std::vector<std::string> texts{"hello/world", "déjà vu"};
+    const lettering::PagePictureSet expected = lettering::setPages(setter, texts);
+
+    const ParsedWindowCommandLine fromText = parse({"--text", texts[0], "--text", texts[1]});
+    ASSERT_TRUE(fromText.options && fromText.options->pages);
+    EXPECT_EQ(*fromText.options->pages, expected);
+
+    const auto file = std::filesystem::temp_directory_path() / "glasspane-window-unit-pages.bin";
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(expected.data()), static_cast<std::streamsize>(expected.size()));
+    const ParsedWindowCommandLine fromFile = parse({"--pages", file.string()});
+    std::filesystem::remove(file);
+    ASSERT_TRUE(fromFile.options && fromFile.options->pages);
+    EXPECT_EQ(*fromFile.options->pages, expected);
+}
+
+TEST(WindowCommandLine, RefusesWhatItCannotShow) {
+    const std::vector<std::vector<std::string>> cases{
+        {"--bogus"}, {"--look", "neon"}, {"--window", "yes"}, {"--text", "a line far too long for the glass"},
+        {"--pages", "no-such.bin"}, {"--pages", "a", "--text", "b"},
+    };
+    for (const auto& args : cases) EXPECT_THROW(parse(args), host::OptionError) << args.front();
 }
 
 }  // namespace

@@ -132,13 +132,15 @@ std::optional<Screenshot> screenshot(const std::string& display, const std::stri
 // The executable under test, its standard output and error kept in files.
 class Glasspane {
 public:
-    explicit Glasspane(const std::string& display, const std::string& name) {
+    Glasspane(const std::string& display, const std::string& name,
+              const std::vector<std::string>& args = {}) {
         std::filesystem::create_directories(OutputDir);
         out_ = OutputDir / (name + ".stdout");
         err_ = OutputDir / (name + ".stderr");
         started_ = Clock::now();
         ChildOptions options;
         options.arguments = {GLASSPANE_WINDOW_EXE};
+        options.arguments.insert(options.arguments.end(), args.begin(), args.end());
         options.output = ChildStream::writeTo(out_.string());
         options.error = ChildStream::writeTo(err_.string());
         options.environment = {displayVariable(display)};
@@ -338,6 +340,85 @@ TEST(WindowOnScreen, SharpScalingWhereFactorsDoNotFitAndTheCloseButtonEnds) {
     EXPECT_EQ(runCommand({GLASSPANE_SEND_CLOSE_EXE, "glasspane"}, x.display()), 0);
     expectEscExit(program);
 }
+
+// --window: a 960 × 720 window in the middle of a 1600 × 1200 screen, the rest of the screen
+// black; Esc ends it as in full screen.
+TEST(WindowOnScreen, TheWindowOptionOpensA4By3WindowAndEscEnds) {
+    Xvfb x(1600, 1200);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    Glasspane program(x.display(), "windowed", {"--window", "--text", "in a/window"});
+    const auto shot = screenshotUntil(x.display(), Clock::now() + 60s, anyLit);
+    ASSERT_TRUE(shot.has_value()) << "no picture appeared\n" << program.err();
+    screenshot(x.display(), "windowed.png");
+    int left = shot->width, right = -1, top = shot->height, bottom = -1;
+    for (int y = 0; y < shot->height; ++y)
+        for (int px = 0; px < shot->width; ++px) {
+            const std::uint8_t* p = shot->at(px, y);
+            if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+            left = std::min(left, px);
+            right = std::max(right, px);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    // Inside the window's box (the glass's own border rows and columns are black).
+    EXPECT_GE(left, (1600 - 960) / 2);
+    EXPECT_LT(right, (1600 + 960) / 2);
+    EXPECT_GE(top, (1200 - 720) / 2);
+    EXPECT_LT(bottom, (1200 + 720) / 2);
+    EXPECT_GT(right - left, 900);
+    EXPECT_GT(bottom - top, 680);
+    ASSERT_TRUE(program.running()) << program.err();
+    pressEscape(x.display());
+    expectEscExit(program);
+}
+
+// The command line is read before any display is touched: with no X server to reach, bad
+// options still say what is wrong with them, and --help and --version answer.
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    std::vector<std::string> says;  // on standard output for exit code 0, on standard error else
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLine : public testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLine, IsReadBeforeAnyWindowOpens) {
+    const CommandLineCase& c = GetParam();
+    Glasspane program(":9173", c.name, c.args);
+    const auto status = program.waitForExit(60s);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    ASSERT_EQ(status->signal, 0) << "ended by signal " << status->signal;
+    EXPECT_EQ(status->code, c.exitCode) << program.err();
+    const std::string said = c.exitCode == 0 ? program.out() : program.err();
+    for (const std::string& words : c.says) EXPECT_NE(said.find(words), std::string::npos) << said;
+    if (c.exitCode != 0) {
+        EXPECT_EQ(said.rfind("glasspane: ", 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(said.find("no display"), std::string::npos) << said;
+        EXPECT_EQ(program.out(), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CommandLine,
+    testing::Values(
+        CommandLineCase{"help", {"--help"}, 0,
+                        {"--window", "--look", "--pages", "--text", "Esc", "Alt+Enter", "F11", "F2"}},
+        CommandLineCase{"version", {"--version"}, 0, {"glasspane 1."}},
+        CommandLineCase{"unknown", {"--fullscreen"}, 2, {"--fullscreen"}},
+        CommandLineCase{"look", {"--look", "neon"}, 2, {"--look", "neon"}},
+        CommandLineCase{"missing_value", {"--text"}, 2, {"--text"}},
+        CommandLineCase{"too_long", {"--text", "ok", "--text", "a line far too long for the glass"}, 2,
+                        {"page 2 (\"a line far too long for the glass\") does not fit"}},
+        CommandLineCase{"six_texts", {"--text", "1", "--text", "2", "--text", "3", "--text", "4",
+                                      "--text", "5", "--text", "6"}, 2, {"6 texts"}},
+        CommandLineCase{"no_font_letter", {"--text", "\xe6\xbc\xa2"}, 2, {"U+6F22"}},
+        CommandLineCase{"pages_missing", {"--pages", "no-such-pages.bin"}, 2, {"--pages no-such-pages.bin"}},
+        CommandLineCase{"pages_and_text", {"--pages", "a.bin", "--text", "b"}, 2, {"--pages", "--text"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct EndingCase {
     const char* name;

@@ -1,14 +1,14 @@
-#include "page_file.h"
+#include "host/page_file.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
-#include "options.h"
-#include "relief/page_relief.h"
+#include "host/run_options.h"
+#include "shapes/buffers.h"
 
-namespace glasspane::record {
+namespace glasspane::host {
 
 namespace {
 constexpr std::uint32_t RowBytes = 40;
@@ -17,14 +17,14 @@ constexpr std::uint32_t Rows = PagePictureBytes / RowBytes;
 
 std::vector<std::uint8_t> loadPageFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file) throw RecordError("--pages " + path + ": " + std::strerror(errno));
+    if (!file) throw OptionError("--pages " + path + ": " + std::strerror(errno));
     std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
                                     std::istreambuf_iterator<char>()};
-    if (file.bad()) throw RecordError("--pages " + path + ": cannot be read");
+    if (file.bad()) throw OptionError("--pages " + path + ": cannot be read");
 
     constexpr std::size_t wanted = std::size_t{PagePictureBytes} * PageCount;
     if (bytes.size() != wanted)
-        throw RecordError("--pages " + path + ": " + std::to_string(bytes.size()) +
+        throw OptionError("--pages " + path + ": " + std::to_string(bytes.size()) +
                           " bytes; a page pictures file holds five pictures of 8,000 bytes, "
                           "40,000 in all");
 
@@ -37,7 +37,7 @@ std::vector<std::uint8_t> loadPageFile(const std::string& path) {
         for (std::uint32_t row = 0; row < Rows; ++row)
             if ((p[row * RowBytes + RowBytes - 1] & 1u) != 0) lastColumnBlank = false;
         if (!lastRowBlank || !lastColumnBlank)
-            throw RecordError("--pages " + path + ": picture " + std::to_string(picture + 1) +
+            throw OptionError("--pages " + path + ": picture " + std::to_string(picture + 1) +
                               " of 5 has lettering in its last " +
                               (lastRowBlank ? "column" : lastColumnBlank ? "row" : "row and column") +
                               "; they must be blank");
@@ -45,4 +45,4 @@ std::vector<std::uint8_t> loadPageFile(const std::string& path) {
     return bytes;
 }
 
-}  // namespace glasspane::record
+}  // namespace glasspane::host

@@ -1,0 +1,172 @@
+// glasspane-pages as a user meets it: the real executable, its file checked against the
+// lettering set directly, its refusals one line each with exit code 2 and nothing written.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "lettering/lettering.h"
+
+extern char** environ;
+
+namespace glasspane::lettering {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+class PagesCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::path(GLASSPANE_TEST_OUTPUT_DIR) / info->name();
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+
+    Outcome run(const std::vector<std::string>& args) const {
+        const fs::path outFile = folder_ / "stdout.txt";
+        const fs::path errFile = folder_ / "stderr.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string program = GLASSPANE_PAGES_EXECUTABLE;
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        Outcome outcome;
+        if (failed != 0) return outcome;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        outcome.out = readFile(outFile);
+        outcome.err = readFile(errFile);
+        return outcome;
+    }
+
+    std::string file(const char* name) const { return (folder_ / name).string(); }
+
+    fs::path folder_;
+};
+
+TEST_F(PagesCommand, WritesThePicturesTheLetteringSets) {
+    const Outcome outcome = run({"--text", "happy/new year", "--text", "été", "-o", file("own.bin")});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    Typesetter setter(findPageFont());
+    const std::vector<std::string> texts{"happy/new year", "été"};
+    const PagePictureSet expected = setPages(setter, texts);
+    const std::string written = readFile(file("own.bin"));
+    ASSERT_EQ(written.size(), 40000u);
+    EXPECT_EQ(std::memcmp(written.data(), expected.data(), expected.size()), 0);
+    // Nothing else is left in the folder: no partial file.
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "own.bin" || name == "stdout.txt" || name == "stderr.txt") << name;
+    }
+}
+
+TEST_F(PagesCommand, ReplacesAnEarlierFileAndWritesAPreview) {
+    { std::ofstream(file("own.bin")) << "an older file"; }
+    const Outcome outcome =
+        run({"--text", "one", "-o", file("own.bin"), "--preview", file("own.png")});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(fs::file_size(file("own.bin")), 40000u);
+
+    std::FILE* in = std::fopen(file("own.png").c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colour = 0;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, in);
+        png_read_info(png, info);
+        png_get_IHDR(png, info, &width, &height, &depth, &colour, nullptr, nullptr, nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(in);
+    EXPECT_EQ(width, 2u * PageWidth + 4u);
+    EXPECT_EQ(height, 5u * PageHeight + 16u);
+    EXPECT_EQ(depth, 8);
+    EXPECT_EQ(colour, PNG_COLOR_TYPE_GRAY);
+}
+
+TEST_F(PagesCommand, HelpAndVersionExitZero) {
+    const Outcome help = run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--text"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("--preview"), std::string::npos) << help.out;
+    const Outcome version = run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("glasspane-pages ", 0), 0u) << version.out;
+}
+
+// Bad input: one line on standard error, exit code 2, and the file it named left as it was.
+TEST_F(PagesCommand, RefusesBadInputInOneLineAndKeepsTheOldFile) {
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"--text", "ok", "--text", "much too long a line for the glass to hold"},
+         "page 2 (\"much too long a line for the glass to hold\") does not fit"},
+        {{"--text", "\xc3"}, "page 1: byte 1 of the text is not UTF-8"},
+        {{"--text", "\xe6\xbc\xa2"}, "the font has no letter for"},
+        {{"--text", "1", "--text", "2", "--text", "3", "--text", "4", "--text", "5", "--text", "6"},
+         "6 texts; the glass shows at most 5 pages"},
+        {{"--text", "ok", "--size", "3"}, "--size"},
+        {{"--text"}, "--text"},
+        {{}, "--text"},
+    };
+    for (const auto& c : cases) {
+        { std::ofstream(file("own.bin")) << "keep"; }
+        std::vector<std::string> args{"-o", file("own.bin")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome outcome = run(args);
+        EXPECT_EQ(outcome.exitCode, 2) << c.says;
+        EXPECT_EQ(outcome.err.rfind("glasspane-pages: ", 0), 0u) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_EQ(readFile(file("own.bin")), "keep") << c.says;
+    }
+    const Outcome noOutput = run({"--text", "ok"});
+    EXPECT_EQ(noOutput.exitCode, 2);
+    EXPECT_NE(noOutput.err.find("--output"), std::string::npos) << noOutput.err;
+}
+
+TEST_F(PagesCommand, AFolderThatCannotBeWrittenIsNamed) {
+    const std::string missing = file("no-such-folder/own.bin");
+    const Outcome outcome = run({"--text", "ok", "-o", missing});
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_NE(outcome.err.find(missing), std::string::npos) << outcome.err;
+    EXPECT_FALSE(fs::exists(fs::path(missing).parent_path()));
+}
+
+}  // namespace
+}  // namespace glasspane::lettering

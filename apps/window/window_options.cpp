@@ -1,0 +1,38 @@
+#include "window_options.h"
+
+#include "host/run_options.h"
+
+namespace glasspane::window {
+
+namespace {
+
+const char* Footer = R"(Keys:
+  Esc              leaves: text mode, the credits on standard output, exit code 0 (closing
+                   the window, SIGINT and SIGTERM leave the same way)
+  Alt+Enter, F11   switch between full screen and a window
+  F2               the next look: lines (the mode's 400 lines), blend (each line pair summed)
+
+Exit code: the system's own (0 after Esc), 2 for bad options or no display to show on.)";
+
+}  // namespace
+
+ParsedWindowCommandLine parseWindowCommandLine(int argc, const char* const* argv) {
+    CLI::App app{"glasspane: five pages of lettering as a pane of rippled glass, lit from behind "
+                 "by a red, a green and a blue light. Full screen at the desktop's resolution.",
+                 "glasspane"};
+    app.footer(Footer);
+    app.set_version_flag("--version", std::string("glasspane ") + GLASSPANE_VERSION);
+    WindowOptions options;
+    app.add_flag("--window", options.windowed,
+                 "start in a 4:3 window (960 x 720, or the largest that fits) instead of full "
+                 "screen");
+    const host::RunOptionParser shared(app);
+    if (const std::optional<int> exitCode = host::parseCommandLine(app, argc, argv))
+        return {std::nullopt, *exitCode};
+    const host::RunOptions run = shared.finish();
+    options.look = run.look;
+    options.pages = host::choosePages(run);
+    return {options, 0};
+}
+
+}  // namespace glasspane::window

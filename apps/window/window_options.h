@@ -1,0 +1,27 @@
+// The window's command line: how it opens, the look it starts in and the pages it shows. The
+// options it shares with the recorder come from host/run_options.h; this adds the window's own.
+#pragma once
+
+#include <optional>
+
+#include "host/look.h"
+#include "lettering/lettering.h"
+
+namespace glasspane::window {
+
+struct WindowOptions {
+    bool windowed = false;  // a 4:3 window instead of full screen
+    const host::Look* look = &host::defaultLook();
+    std::optional<lettering::PagePictureSet> pages;  // none: the built-in pages
+};
+
+struct ParsedWindowCommandLine {
+    std::optional<WindowOptions> options;  // none: nothing to show (--help, --version)
+    int exitCode = 0;
+};
+
+// Prints --help and --version itself; throws host::OptionError for anything malformed or a
+// text or file that cannot be shown, before any window opens.
+ParsedWindowCommandLine parseWindowCommandLine(int argc, const char* const* argv);
+
+}  // namespace glasspane::window

@@ -1,0 +1,18 @@
+// Sharp scaling of a look's image to any size, on the processor, the way the window's renderer
+// does it: up by whole factors with nearest-neighbour until the image covers the target on both
+// axes, then down to the target in one linear step. Where the target is a whole multiple of
+// the image it is nearest-neighbour alone; elsewhere no line of the source comes out thicker or
+// blurrier than its neighbours, and an output row mixes at most two neighbouring source lines.
+// Integer arithmetic only, so the same sizes give the same bytes on every machine.
+#pragma once
+
+#include <cstdint>
+
+#include "host/look.h"
+
+namespace glasspane::host {
+
+// `source` scaled to width × height into `out` (its storage reused). Sizes of at least 1.
+void scaleSharp(const RgbImage& source, std::uint16_t width, std::uint16_t height, RgbImage& out);
+
+}  // namespace glasspane::host

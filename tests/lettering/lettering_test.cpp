@@ -1,0 +1,176 @@
+// Page lettering set from text: every page keeps its margins and stays large enough to read,
+// texts repeat to fill the five pages, and what cannot be set is refused naming its page.
+#include "lettering/lettering.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/pages.h"
+
+namespace glasspane::lettering {
+namespace {
+
+bool isSet(const PagePicture& picture, int x, int y) {
+    return (picture[static_cast<std::size_t>(y * PageWidth / 8 + x / 8)] >> (7 - x % 8)) & 1;
+}
+
+struct InkBox {
+    int left = PageWidth, right = -1, top = PageHeight, bottom = -1;
+};
+
+InkBox inkBox(const PagePicture& picture) {
+    InkBox box;
+    for (int y = 0; y < PageHeight; ++y)
+        for (int x = 0; x < PageWidth; ++x)
+            if (isSet(picture, x, y)) {
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            }
+    return box;
+}
+
+class LetteringTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { setter_ = new Typesetter(findPageFont()); }
+    static void TearDownTestSuite() {
+        delete setter_;
+        setter_ = nullptr;
+    }
+    static Typesetter& setter() { return *setter_; }
+
+private:
+    static Typesetter* setter_;
+};
+Typesetter* LetteringTest::setter_ = nullptr;
+
+TEST_F(LetteringTest, TheFontFoundIsDejaVuSansBold) {
+    const std::filesystem::path font = findPageFont();
+    EXPECT_EQ(font.filename(), "DejaVuSans-Bold.ttf");
+    EXPECT_TRUE(std::filesystem::is_regular_file(font)) << font;
+}
+
+TEST_F(LetteringTest, TheBuiltInTextsGiveTheBuiltInPagesWithLargeLetters) {
+    std::vector<std::string> texts(BuiltInTexts.begin(), BuiltInTexts.end());
+    const PagePictureSet pages = setPages(setter(), texts);
+    const PagePictures builtIn = builtInPages();
+    EXPECT_TRUE(std::equal(pages.begin(), pages.end(), builtIn.begin()))
+        << "src/data/pages.bin is not what the built-in texts give: run tools/make-pages.sh";
+    for (std::size_t p = 0; p < BuiltInTexts.size(); ++p)
+        EXPECT_GE(setter().setPage(BuiltInTexts[p], 1).letterHeight, 36) << BuiltInTexts[p];
+}
+
+// Whatever the text, the lettering keeps clear of the glass's dark edges, is centred, leaves the
+// last row and column blank (the relief draws one pixel further down and right), and reads.
+TEST_F(LetteringTest, EveryPageKeepsItsMarginsAndIsCentred) {
+    const char* texts[] = {
+        "M",          "WWWWWW",   "iiiiiiiiiiiiiiiiiiii", "happy/new year",
+        "a/b/c/d",    "été/Ελλάδα/Привет", "jjj/ÅÅÅ",     "Qg/yp",
+        "¡Olé!",      "  spaced  ",
+    };
+    for (const char* text : texts) {
+        const SetPage set = setter().setPage(text, 1);
+        const InkBox box = inkBox(set.picture);
+        ASSERT_GE(box.right, 0) << text;
+        EXPECT_GE(box.left, SideMargin) << text;
+        EXPECT_LE(box.right, PageWidth - 1 - SideMargin) << text;
+        EXPECT_GE(box.top, TopMargin) << text;
+        EXPECT_LE(box.bottom, PageHeight - 1 - TopMargin) << text;
+        EXPECT_NEAR(box.left + box.right, PageWidth - 1, 2) << text;
+        EXPECT_NEAR(box.top + box.bottom, PageHeight - 1, 2) << text;
+        EXPECT_GE(set.letterHeight, LeastLetterHeight) << text;
+    }
+}
+
+TEST_F(LetteringTest, ShorterTextsAreSetLarger) {
+    // Narrower, then fewer lines.
+    EXPECT_GT(setter().setPage("glass", 1).em, setter().setPage("glass pane", 1).em);
+    EXPECT_GT(setter().setPage("a/b", 1).em, setter().setPage("a/b/c/d", 1).em);
+}
+
+TEST_F(LetteringTest, ATextWithoutInkIsABlankPage) {
+    for (const char* text : {"", " ", "/", " / "})
+        EXPECT_EQ(inkBox(setter().setPage(text, 1).picture).right, -1) << '"' << text << '"';
+}
+
+TEST_F(LetteringTest, FewerThanFiveTextsRepeatInOrder) {
+    const std::vector<std::string> texts{"one", "two/lines", "three"};
+    const PagePictureSet pages = setPages(setter(), texts);
+    for (std::size_t p = 0; p < PageCount; ++p) {
+        const PagePicture alone = setter().setPage(texts[p % texts.size()], 1).picture;
+        EXPECT_TRUE(std::equal(alone.begin(), alone.end(),
+                               pages.begin() + static_cast<std::ptrdiff_t>(p * PagePictureBytes)))
+            << "page " << p + 1;
+    }
+}
+
+// Each refusal names the page and says what is wrong, in one line.
+TEST_F(LetteringTest, WhatCannotBeSetIsRefusedNamingThePage) {
+    const struct {
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"\xff", "page 2: byte 1 of the text is not UTF-8"},
+        {"ab\xc0\xaf", "page 2: byte 3 of the text is not UTF-8"},    // an overlong '/'
+        {"\xed\xa0\x80", "page 2: byte 1 of the text is not UTF-8"},  // a surrogate
+        {"cut \xe2\x82", "page 2: byte 5 of the text is not UTF-8"},
+        {"\xe6\xbc\xa2", "page 2: the font has no letter for '\xe6\xbc\xa2' (U+6F22)"},
+        {"crab \xf0\x9f\xa6\x80", "page 2: the font has no letter for '\xf0\x9f\xa6\x80' (U+1F980)"},
+        {"the quick brown fox jumps over the lazy dog",
+         "page 2 (\"the quick brown fox jumps over the lazy dog\") does not fit on the glass with "
+         "letters of 24 pixels or more"},
+        {"a/b/c/d/e/f/g", "page 2 (\"a/b/c/d/e/f/g\") does not fit"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> texts{"fine", c.text};
+        try {
+            setPages(setter(), texts);
+            ADD_FAILURE() << c.text << ": set";
+        } catch (const LetteringError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+            EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        }
+    }
+}
+
+TEST_F(LetteringTest, NoTextsAndMoreThanFiveAreRefused) {
+    EXPECT_THROW(setPages(setter(), std::vector<std::string>{}), LetteringError);
+    try {
+        setPages(setter(), std::vector<std::string>(6, "word"));
+        ADD_FAILURE() << "six texts set";
+    } catch (const LetteringError& error) {
+        EXPECT_STREQ(error.what(), "6 texts; the glass shows at most 5 pages");
+    }
+}
+
+TEST(Lettering, AFontThatCannotBeReadIsNamed) {
+    try {
+        Typesetter setter("no-such-font.ttf");
+        ADD_FAILURE() << "opened";
+    } catch (const LetteringError& error) {
+        EXPECT_STREQ(error.what(), "the font no-such-font.ttf cannot be read");
+    }
+}
+
+TEST_F(LetteringTest, ThePreviewShowsEachPictureBesideItsRelief) {
+    const std::vector<std::string> texts{"I"};
+    const PagePictureSet pages = setPages(setter(), texts);
+    const GreyImage preview = previewImage(pages);
+    ASSERT_EQ(preview.width, 2 * PageWidth + 4);
+    ASSERT_EQ(preview.height, 5 * PageHeight + 4 * 4);
+    // The middle of the I: set in the picture, at full height in the relief beside it.
+    const int x = PageWidth / 2, y = PageHeight / 2;
+    ASSERT_TRUE(isSet(setter().setPage("I", 1).picture, x, y));
+    EXPECT_EQ(preview.pixels[static_cast<std::size_t>(y * preview.width + x)], 255);
+    EXPECT_EQ(preview.pixels[static_cast<std::size_t>(y * preview.width + PageWidth + 4 + x)], 255);
+    EXPECT_EQ(preview.pixels[static_cast<std::size_t>(y * preview.width + 2)], 0);
+}
+
+}  // namespace
+}  // namespace glasspane::lettering
