@@ -1,5 +1,7 @@
-// The emulated PC's picture as a front-end takes it each frame: the scan-out of the system's
-// 320 × 400 mode and its conversion to 32-bit RGB.
+// The emulated PC's picture as a front-end takes it each frame. BM_ScanOut: the scan-out of the
+// system's 320 × 400 mode straight into RGBA pixels; BM_ScanOutGeneral: the same through the
+// general path that every other state of the card takes; BM_ScanOutThroughLook: the index
+// picture, the default look and its conversion to 32-bit pixels.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -7,19 +9,50 @@
 
 #include "host/look.h"
 #include "host/simulated_run.h"
+#include "platform/pc/scan_out.h"
+#include "platform/pc/vga.h"
 
 namespace {
 
+glasspane::host::SimulatedRun& litRun() {
+    static glasspane::host::SimulatedRun* const run = [] {
+        auto* r = new glasspane::host::SimulatedRun(12 * 360000, 70);
+        r->startUp();
+        for (int pass = 0; pass < 100; ++pass) r->runPass();  // a lit frame, not the black one
+        return r;
+    }();
+    return *run;
+}
+
 void BM_ScanOut(benchmark::State& state) {
-    glasspane::host::SimulatedRun run(12 * 360000, 70);
-    run.startUp();
-    for (int pass = 0; pass < 100; ++pass) run.runPass();  // a lit frame, not the black one
+    glasspane::pc::RgbaPicture picture;
+    for (auto _ : state) {
+        litRun().pc().scanOut(picture);
+        benchmark::DoNotOptimize(picture.pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
+}
+BENCHMARK(BM_ScanOut);
+
+void BM_ScanOutGeneral(benchmark::State& state) {
+    glasspane::pc::RgbaPicture picture;
+    for (auto _ : state) {
+        glasspane::pc::scanOutRgbaGeneral(litRun().pc().vga(), picture);
+        benchmark::DoNotOptimize(picture.pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(picture.pixels.size()));
+}
+BENCHMARK(BM_ScanOutGeneral);
+
+void BM_ScanOutThroughLook(benchmark::State& state) {
     glasspane::pc::Picture picture;
     const glasspane::host::Look& look = glasspane::host::defaultLook();
     glasspane::host::RgbImage image;
     std::vector<std::uint32_t> pixels;
     for (auto _ : state) {
-        run.pc().scanOut(picture);
+        litRun().pc().scanOut(picture);
         look.render(picture, image);
         glasspane::host::toArgb32(image, pixels);
         benchmark::DoNotOptimize(pixels.data());
@@ -27,6 +60,6 @@ void BM_ScanOut(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pixels.size()));
 }
-BENCHMARK(BM_ScanOut);
+BENCHMARK(BM_ScanOutThroughLook);
 
 }  // namespace

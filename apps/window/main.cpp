@@ -11,6 +11,7 @@
 
 #include "desktop_window.h"
 #include "host/run_options.h"
+#include "screensaver.h"
 #include "window_options.h"
 
 namespace {
@@ -39,6 +40,27 @@ int noDisplay(const std::string& detail) {
 
 bool isHeadlessDriver(std::string_view driver) { return driver == "offscreen" || driver == "dummy"; }
 
+// As the screensaver's hack, in the window it names (SDL is running).
+int runScreensaver(const WindowOptions& options, const DesktopRun& desktop, std::string& error) {
+    ForeignRun how{0, desktop.look, desktop.pages};
+    if (options.windowId) {
+        how.window = *options.windowId;
+    } else if (const auto window = screensaverWindow(std::getenv("XSCREENSAVER_WINDOW"), error)) {
+        how.window = *window;
+    } else {
+        SDL_Quit();
+        std::fprintf(stderr, "glasspane: %s\n", error.c_str());
+        return glasspane::host::UsageExitCode;
+    }
+    const std::optional<int> code = runInForeignWindow(how, closeRequested, error);
+    SDL_Quit();
+    if (!code) {
+        std::fprintf(stderr, "glasspane: cannot draw into the window (%s)\n", error.c_str());
+        return NoRendererExitCode;
+    }
+    return *code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +87,8 @@ int main(int argc, char** argv) {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((runtimeDir == nullptr || *runtimeDir == '\0') && (wayland == nullptr || *wayland != '/'))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
+    // The screensaver's window is an X window.
+    if (options.root) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return noDisplay(SDL_GetError());
     // With no display named, SDL may fall back to a driver that shows nothing.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -73,6 +97,7 @@ int main(int argc, char** argv) {
         return noDisplay(std::string("video driver: ") + (driver != nullptr ? driver : "none"));
     }
     std::string error;
+    if (options.root) return runScreensaver(options, how, error);
     std::optional<Screen> screen = openScreen(error, options.windowed);
     if (!screen) {
         SDL_Quit();

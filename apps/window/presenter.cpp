@@ -79,6 +79,9 @@ void Presenter::upload(Size output) {
                                      SDL_TEXTUREACCESS_STREAMING, size.w, size.h);
         textureSize_ = size;
         if (texture_ == nullptr) return;
+        // Every pixel is opaque: copied, not blended, which spares a software renderer a
+        // blending pass over the whole screen.
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     }
     SDL_SetTextureScaleMode(texture_, plan_.linearDown ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
 

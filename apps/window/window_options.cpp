@@ -1,6 +1,7 @@
 #include "window_options.h"
 
 #include "host/run_options.h"
+#include "screensaver.h"
 
 namespace glasspane::window {
 
@@ -11,8 +12,10 @@ const char* Footer = R"(Keys:
                    the window, SIGINT and SIGTERM leave the same way)
   Alt+Enter, F11   switch between full screen and a window
   F2               the next look: lines (the mode's 400 lines), blend (each line pair summed)
+As the screensaver's hack (--root, --window-id) keys are the screensaver's: SIGTERM ends it.
 
-Exit code: the system's own (0 after Esc), 2 for bad options or no display to show on.)";
+Exit code: the system's own (0 after Esc), 2 for bad options or no display to show on, 3 for
+a window that cannot be opened or drawn into.)";
 
 }  // namespace
 
@@ -23,12 +26,28 @@ ParsedWindowCommandLine parseWindowCommandLine(int argc, const char* const* argv
     app.footer(Footer);
     app.set_version_flag("--version", std::string("glasspane ") + GLASSPANE_VERSION);
     WindowOptions options;
-    app.add_flag("--window", options.windowed,
-                 "start in a 4:3 window (960 x 720, or the largest that fits) instead of full "
-                 "screen");
+    CLI::Option* windowed = app.add_flag(
+        "--window", options.windowed,
+        "start in a 4:3 window (960 x 720, or the largest that fits) instead of full screen");
+    CLI::Option* root = app.add_flag(
+        "--root", options.root,
+        "as the screensaver's hack: draw into the window XSCREENSAVER_WINDOW names, or the root "
+        "window, at 4:3 between black bars; no grab, keys ignored, SIGTERM ends it");
+    std::string windowId;
+    CLI::Option* id = app.add_option("--window-id", windowId,
+                                     "as --root, into the existing X window ID (decimal or "
+                                     "0x-hexadecimal)")
+                          ->type_name("ID");
+    windowed->excludes(root)->excludes(id);
     const host::RunOptionParser shared(app);
     if (const std::optional<int> exitCode = host::parseCommandLine(app, argc, argv))
         return {std::nullopt, *exitCode};
+    if (id->count() > 0) {
+        options.windowId = parseWindowId(windowId);
+        if (!options.windowId)
+            throw host::OptionError("--window-id needs an X window id, not \"" + windowId + "\"");
+        options.root = true;
+    }
     const host::RunOptions run = shared.finish();
     options.look = run.look;
     options.pages = host::choosePages(run);

@@ -13,6 +13,10 @@ struct WindowOptions {
     bool windowed = false;  // a 4:3 window instead of full screen
     const host::Look* look = &host::defaultLook();
     std::optional<lettering::PagePictureSet> pages;  // none: the built-in pages
+    // The screensaver's hack: drawn into a window that exists, --window-id's or, without it,
+    // XSCREENSAVER_WINDOW's or the root window.
+    bool root = false;
+    std::optional<unsigned long> windowId;
 };
 
 struct ParsedWindowCommandLine {

@@ -255,8 +255,10 @@ SetPage Typesetter::setPage(std::string_view text, int page) {
     for (const std::u32string& line : words)
         for (const char32_t c : line)
             if (FT_Get_Char_Index(face_->face, c) == 0)
-                throw LetteringError(pageName(page) + ": the font has no letter for '" + utf8(c) +
-                                     "' (" + codePointName(c) + ")");
+                // A control character is named by its number alone, so the message stays one line.
+                throw LetteringError(pageName(page) + ": the font has no letter for " +
+                                     (c < 0x20 || c == 0x7F ? "" : "'" + utf8(c) + "' ") + "(" +
+                                     codePointName(c) + ")");
 
     SetPage set;
     for (int em = MostEm; letterHeight(em) >= LeastLetterHeight; --em) {

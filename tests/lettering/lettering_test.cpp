@@ -125,6 +125,7 @@ TEST_F(LetteringTest, WhatCannotBeSetIsRefusedNamingThePage) {
          "page 2 (\"the quick brown fox jumps over the lazy dog\") does not fit on the glass with "
          "letters of 24 pixels or more"},
         {"a/b/c/d/e/f/g", "page 2 (\"a/b/c/d/e/f/g\") does not fit"},
+        {"two\nlines", "page 2: the font has no letter for (U+000A)"},
     };
     for (const auto& c : cases) {
         const std::vector<std::string> texts{"fine", c.text};

@@ -3,21 +3,17 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
+#include "host/child_process.h"
 #include "lettering/lettering.h"
-
-extern char** environ;
 
 namespace glasspane::lettering {
 namespace {
@@ -47,24 +43,13 @@ protected:
     Outcome run(const std::vector<std::string>& args) const {
         const fs::path outFile = folder_ / "stdout.txt";
         const fs::path errFile = folder_ / "stderr.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const std::string program = GLASSPANE_PAGES_EXECUTABLE;
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        host::ChildOptions options;
+        options.arguments = {GLASSPANE_PAGES_EXECUTABLE};
+        options.arguments.insert(options.arguments.end(), args.begin(), args.end());
+        options.output = host::ChildStream::writeTo(outFile.string());
+        options.error = host::ChildStream::writeTo(errFile.string());
         Outcome outcome;
-        if (failed != 0) return outcome;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (const auto status = host::runToEnd(options)) outcome.exitCode = status->shellCode();
         outcome.out = readFile(outFile);
         outcome.err = readFile(errFile);
         return outcome;

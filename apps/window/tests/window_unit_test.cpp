@@ -17,6 +17,7 @@
 #include "key_input.h"
 #include "platform/pc/emulated_pc.h"
 #include "screen_fit.h"
+#include "screensaver.h"
 #include "window_options.h"
 
 namespace glasspane::window {
@@ -176,8 +177,43 @@ TEST(WindowCommandLine, RefusesWhatItCannotShow) {
     const std::vector<std::vector<std::string>> cases{
         {"--bogus"}, {"--look", "neon"}, {"--window", "yes"}, {"--text", "a line far too long for the glass"},
         {"--pages", "no-such.bin"}, {"--pages", "a", "--text", "b"},
+        {"--window", "--root"}, {"--window", "--window-id", "7"}, {"--window-id", "pane"},
+        {"--window-id"},
     };
     for (const auto& args : cases) EXPECT_THROW(parse(args), host::OptionError) << args.front();
+}
+
+// The window ids a screensaver hands over, as --window-id and XSCREENSAVER_WINDOW give them.
+TEST(Screensaver, ReadsWindowIdsInDecimalAndHexadecimal) {
+    const struct {
+        const char* text;
+        std::optional<unsigned long> id;
+    } cases[] = {
+        {"4194313", 4194313UL},   {"0x400009", 0x400009UL}, {"0X40000A", 0x40000AUL},
+        {"0xffffffff", 0xffffffffUL},
+        {"", std::nullopt},       {"0x", std::nullopt},     {"0", std::nullopt},
+        {"0x0", std::nullopt},    {"-5", std::nullopt},     {"+5", std::nullopt},
+        {" 5", std::nullopt},     {"12a", std::nullopt},    {"0x12g", std::nullopt},
+        {"4294967296", std::nullopt}, {"0x100000000", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseWindowId(c.text), c.id) << '"' << c.text << '"';
+
+    const ParsedWindowCommandLine root = parse({"--root"});
+    ASSERT_TRUE(root.options);
+    EXPECT_TRUE(root.options->root);
+    EXPECT_FALSE(root.options->windowId) << "the window comes from XSCREENSAVER_WINDOW";
+    const ParsedWindowCommandLine given = parse({"--window-id", "0x2a", "--look", "blend"});
+    ASSERT_TRUE(given.options);
+    EXPECT_TRUE(given.options->root) << "--window-id is the hack's way too";
+    EXPECT_EQ(given.options->windowId, 0x2aUL);
+
+    std::string error;
+    EXPECT_EQ(screensaverWindow(nullptr, error), 0UL);  // unset: the root window
+    EXPECT_EQ(screensaverWindow("", error), 0UL);
+    EXPECT_EQ(screensaverWindow("0x2a", error), 0x2aUL);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(screensaverWindow("pane", error), std::nullopt);
+    EXPECT_EQ(error, "XSCREENSAVER_WINDOW is no window id: pane");
 }
 
 }  // namespace

@@ -73,6 +73,10 @@ void EmulatedPc::refuseWorkingMemory(bool refuse) { machine_->refuseWorkingMemor
 
 void EmulatedPc::scanOut(Picture& picture) const { scanOutPicture(machine_->vga, picture); }
 
+void EmulatedPc::scanOut(RgbaPicture& picture) const { scanOutRgba(machine_->vga, picture); }
+
+const Vga& EmulatedPc::vga() const { return machine_->vga; }
+
 bool EmulatedPc::textMode() const { return machine_->vga.textMode(); }
 
 std::string_view EmulatedPc::console() const { return machine_->console; }

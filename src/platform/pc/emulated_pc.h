@@ -15,6 +15,8 @@
 
 namespace glasspane::pc {
 
+struct Vga;
+
 class EmulatedPc final : public Platform {
 public:
     EmulatedPc();
@@ -39,6 +41,7 @@ public:
     void receiveScanCode(std::uint8_t code);          // what port 60h delivers until the next one
     void refuseWorkingMemory(bool refuse);            // makes the memory test fail
     void scanOut(Picture& picture) const;             // reuses picture's storage
+    void scanOut(RgbaPicture& picture) const;         // the same as RGBA pixels
     bool textMode() const;
     std::string_view console() const;                 // every DOS text so far, without the "$"
     std::optional<std::uint8_t> exitCode() const;     // set once the program has ended
@@ -48,6 +51,7 @@ public:
     std::uint8_t crtControllerRegister(std::uint8_t index) const;
     std::array<std::uint8_t, 3> dacEntry(std::uint8_t entry) const;  // 6-bit red, green, blue
     std::uint8_t planeByte(std::uint8_t plane, std::uint16_t offset) const;
+    const Vga& vga() const;
 
 private:
     struct Machine;

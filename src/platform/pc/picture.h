@@ -23,4 +23,13 @@ struct Picture {
     bool textMode = false;               // mode 03h: no picture; the console holds what it shows
 };
 
+// The picture as 32-bit pixels, each four bytes in memory order red, green, blue and FFh: the
+// format that a canvas's ImageData and an RGBA32 streaming texture take as they are.
+struct RgbaPicture {
+    std::uint16_t width = 0;              // as in Picture
+    std::uint16_t height = 0;
+    std::vector<std::uint32_t> pixels;    // width × height, row-major, top line first
+    bool textMode = false;
+};
+
 }  // namespace glasspane::pc

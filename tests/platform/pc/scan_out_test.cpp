@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/pc/crt_controller.h"
 #include "platform/pc/emulated_pc.h"
 #include "platform/pc/scan_out.h"
+#include "platform/pc/vga.h"
 
 namespace glasspane::pc {
 namespace {
@@ -117,6 +119,115 @@ TEST_F(ScanOut, PixelMaskFiltersTheIndices) {
     pc.outByte(0x3C6, 0x0F);
     pc.scanOut(picture);
     EXPECT_EQ(pixel(6, 3), pattern(2, 241) & 0x0F);
+}
+
+// The RGBA picture: the bytes red, green, blue, FFh of each index's palette colour, in order.
+std::vector<std::uint8_t> rgbaBytes(const Picture& picture) {
+    std::vector<std::uint8_t> bytes;
+    for (const std::uint8_t index : picture.indices) {
+        const Rgb8& c = picture.palette[index];
+        bytes.insert(bytes.end(), {c.r, c.g, c.b, 0xFF});
+    }
+    return bytes;
+}
+std::vector<std::uint8_t> bytesOf(const RgbaPicture& picture) {
+    std::vector<std::uint8_t> bytes(picture.pixels.size() * 4);
+    std::memcpy(bytes.data(), picture.pixels.data(), bytes.size());
+    return bytes;
+}
+
+// The system's palette, as its display mode loads it: the red/blue grid, then the green ramp.
+void loadSystemPalette(EmulatedPc& pc) {
+    pc.outByte(0x3C8, 0);
+    for (unsigned i = 0; i < 256; ++i) {
+        pc.outByte(0x3C9, static_cast<std::uint8_t>(i < 240 ? 4 * (i / 16) : 0));
+        pc.outByte(0x3C9, static_cast<std::uint8_t>(i < 240 ? 0 : 4 * (i - 240)));
+        pc.outByte(0x3C9, static_cast<std::uint8_t>(i < 240 ? 4 * (i % 16) : 0));
+    }
+}
+
+TEST_F(ScanOut, BothPathsShowOnePictureInTheSystemsStateAndInEachStateThatLeavesIt) {
+    // The fast path is taken only where the registers show the system's picture; every case
+    // shows the same colours through both paths. The planes hold every byte value, on both kinds of line.
+    const struct {
+        const char* what;
+        bool fast;
+        bool palette;  // only the palette leaves the system's picture: the indices stay on the fast path
+        void (*change)(EmulatedPc&);
+    } cases[] = {
+        {"the system's mode and palette", true, false, [](EmulatedPc&) {}},
+        {"one palette entry changed", false, true, [](EmulatedPc& pc) {
+             pc.outByte(0x3C8, 17);
+             for (int k = 0; k < 3; ++k) pc.outByte(0x3C9, 9);
+         }},
+        {"the last green entry changed", false, true, [](EmulatedPc& pc) {
+             pc.outByte(0x3C8, 255);
+             for (const std::uint8_t v : {0, 61, 0}) pc.outByte(0x3C9, v);
+         }},
+        {"the pixel mask", false, false, [](EmulatedPc& pc) { pc.outByte(0x3C6, 0x7F); }},
+        {"the start address", false, false, [](EmulatedPc& pc) { pc.outWord(CrtControllerPort, 0x500D); }},
+        {"rows shown twice", false, false, [](EmulatedPc& pc) { pc.outWord(CrtControllerPort, 0x0109); }},
+        {"the offset", false, false, [](EmulatedPc& pc) { pc.outWord(CrtControllerPort, 0x2913); }},
+        {"word addressing", false, false, [](EmulatedPc& pc) { pc.outWord(CrtControllerPort, 0xA317); }},
+        {"mode 13h", false, false, [](EmulatedPc& pc) { pc.setVideoMode(GraphicsMode13h); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmulatedPc machine;
+        machine.setVideoMode(GraphicsMode13h);
+        machine.outWord(CrtControllerPort, 0x0009);
+        machine.outWord(SequencerPort, 0x0604);
+        machine.outWord(CrtControllerPort, 0xE317);
+        machine.outWord(CrtControllerPort, 0x0014);
+        loadSystemPalette(machine);
+        std::vector<std::uint8_t> bytes(0x10000);
+        for (std::uint8_t p = 0; p < 4; ++p) {
+            for (unsigned offset = 0; offset < bytes.size(); ++offset) bytes[offset] = pattern(p, offset);
+            machine.outWord(SequencerPort, static_cast<std::uint16_t>(((1u << p) << 8) | 0x02u));
+            machine.writeVideoMemory(0, std::span(bytes).first(0x8000));
+            machine.writeVideoMemory(0x8000, std::span(bytes).subspan(0x8000));
+        }
+        c.change(machine);
+        EXPECT_EQ(showsSystemPicture(machine.vga()), c.fast);
+
+        Picture indexed;
+        machine.scanOut(indexed);
+        Picture walked;
+        scanOutIndicesGeneral(machine.vga(), walked);
+        ASSERT_EQ(indexed.indices, walked.indices);
+        EXPECT_EQ(showsSystemMode(machine.vga()), c.fast || c.palette);
+        if (showsSystemMode(machine.vga())) {
+            for (const auto scan : {scanOutSystemIndices, scanOutSystemIndicesPlain}) {
+                Picture straight;
+                scan(machine.vga(), straight);
+                ASSERT_EQ(straight.indices, walked.indices);
+            }
+        }
+        const std::vector<std::uint8_t> expected = rgbaBytes(indexed);
+        RgbaPicture rgba;
+        machine.scanOut(rgba);
+        EXPECT_EQ(rgba.width, indexed.width);
+        EXPECT_EQ(rgba.height, indexed.height);
+        ASSERT_EQ(bytesOf(rgba), expected);
+        RgbaPicture general;
+        scanOutRgbaGeneral(machine.vga(), general);
+        ASSERT_EQ(bytesOf(general), expected);
+        if (c.fast) {
+            RgbaPicture plain;
+            scanOutSystemPicturePlain(machine.vga(), plain);
+            ASSERT_EQ(bytesOf(plain), expected);
+        }
+    }
+}
+
+TEST_F(ScanOut, TextModeHasNoRgbaPicture) {
+    pc.setVideoMode(TextMode03h);
+    RgbaPicture rgba;
+    rgba.pixels.resize(10);
+    pc.scanOut(rgba);
+    EXPECT_TRUE(rgba.textMode);
+    EXPECT_EQ(rgba.width, 0);
+    EXPECT_TRUE(rgba.pixels.empty());
 }
 
 struct ScanLineCase {

@@ -1,0 +1,326 @@
+// glasspane as the X desktop's screensaver, on a virtual X screen: it draws into a window it did
+// not make (one the test makes, named by --window-id or XSCREENSAVER_WINDOW, or the root window)
+// at 4:3 between black bars, leaves the keyboard and pointer free, lets keys pass, and ends on
+// SIGTERM within a second as Esc ends it. Where the xscreensaver package is installed, its
+// daemon runs glasspane as its only hack. Screenshots go to the test output folder.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#undef Status
+
+#include <pwd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "frame/system.h"
+#include "xvfb_support.h"
+
+namespace {
+
+using namespace glasspane::xvfb;
+namespace fs = std::filesystem;
+
+const fs::path OutputDir = fs::path(GLASSPANE_TEST_OUTPUT_DIR) / "screensaver";
+
+std::string creditsOnStdout() {
+    std::string text = glasspane::CreditsText;
+    text.erase(text.find('$'));
+    return text;
+}
+
+std::string hex(unsigned long id) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", id);
+    return text;
+}
+
+// A window the test makes and keeps, as the screensaver makes its own: black, mapped, with no
+// window manager to move it.
+class MadeWindow {
+public:
+    MadeWindow(const std::string& display, int x, int y, int width, int height) {
+        display_ = XOpenDisplay(display.c_str());
+        if (display_ == nullptr) return;
+        const int screen = DefaultScreen(display_);
+        window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), x, y,
+                                      static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                      0, BlackPixel(display_, screen), BlackPixel(display_, screen));
+        XMapWindow(display_, window_);
+        XSync(display_, False);
+    }
+    ~MadeWindow() {
+        if (display_ == nullptr) return;
+        destroy();
+        XCloseDisplay(display_);
+    }
+    MadeWindow(const MadeWindow&) = delete;
+    MadeWindow& operator=(const MadeWindow&) = delete;
+
+    unsigned long id() const { return window_; }
+    void destroy() {
+        if (window_ == 0) return;
+        XDestroyWindow(display_, window_);
+        XSync(display_, False);
+        window_ = 0;
+    }
+    // Whether this client can take the keyboard and the pointer: nobody else holds them.
+    bool inputIsFree() {
+        const Window root = DefaultRootWindow(display_);
+        const int keyboard = XGrabKeyboard(display_, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        const int pointer = XGrabPointer(display_, root, False, ButtonPressMask, GrabModeAsync,
+                                         GrabModeAsync, None, None, CurrentTime);
+        XUngrabKeyboard(display_, CurrentTime);
+        XUngrabPointer(display_, CurrentTime);
+        XSync(display_, False);
+        return keyboard == GrabSuccess && pointer == GrabSuccess;
+    }
+
+private:
+    Display* display_ = nullptr;
+    Window window_ = 0;
+};
+
+// The 320 × 400 mode shown by exactly 5 × 3 in the 1600 × 1200 box at (left, top): empty when
+// every block is uniform and every line is what the mode's lines carry (red and blue on even
+// lines, green on odd ones), with some of them lit.
+std::string modePictureFault(const Screenshot& s, int left, int top) {
+    if (left < 0 || top < 0 || left + 1600 > s.width || top + 1200 > s.height) return "box off screen";
+    bool lit = false;
+    for (int line = 0; line < 400; ++line) {
+        for (int x = 0; x < 320; ++x) {
+            const int px = left + 5 * x;
+            const int py = top + 3 * line;
+            const std::uint8_t* p = s.at(px, py);
+            for (int dy = 0; dy < 3; ++dy)
+                for (int dx = 0; dx < 5; ++dx)
+                    if (!std::equal(p, p + 3, s.at(px + dx, py + dy))) {
+                        std::ostringstream fault;
+                        fault << "pixel (" << x << ", " << line << ") is not a uniform 5 x 3 block";
+                        return fault.str();
+                    }
+            const bool rightChannels = line % 2 == 0 ? p[1] == 0 : p[0] == 0 && p[2] == 0;
+            if (!rightChannels) {
+                std::ostringstream fault;
+                fault << "line " << line << " x " << x << " carries the wrong channels";
+                return fault.str();
+            }
+            lit = lit || !s.black(px, py);
+        }
+    }
+    return lit ? "" : "nothing lit";
+}
+
+// Every pixel of the area that is not in the picture's box is black.
+std::string barsFault(const Screenshot& s, int areaLeft, int areaTop, int areaWidth, int areaHeight,
+                      int boxLeft, int boxTop) {
+    for (int y = areaTop; y < areaTop + areaHeight; ++y)
+        for (int x = areaLeft; x < areaLeft + areaWidth; ++x) {
+            const bool inBox = x >= boxLeft && x < boxLeft + 1600 && y >= boxTop && y < boxTop + 1200;
+            if (!inBox && !s.black(x, y))
+                return "bar not black at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+    return "";
+}
+
+Environment displayAnd(const std::string& display, Environment more) {
+    more.emplace_back("DISPLAY", display);
+    return more;
+}
+
+// It ended as the system ends on Esc: exit code 0, the credits text and nothing else.
+void expectCleanEnd(Process& program, Clock::duration within) {
+    const auto status = program.waitForExit(within);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << "\n" << program.err();
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << program.err();
+    EXPECT_EQ(program.out(), creditsOnStdout());
+}
+
+struct TargetCase {
+    const char* name;
+    enum { WindowIdOption, EnvironmentVariable, RootWindow } target;
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreensaverTarget : public testing::TestWithParam<TargetCase> {};
+
+// The screen is larger than the made window, and the window wider than 4:3: the picture is
+// 1600 × 1200 in the window's middle, with bars of 100 columns at its sides.
+TEST_P(ScreensaverTarget, DrawsTheModeAtFourByThreeLetsInputPassAndEndsOnSigterm) {
+    const TargetCase& c = GetParam();
+    const bool root = c.target == TargetCase::RootWindow;
+    Xvfb x(root ? 1600 : 1900, root ? 1200 : 1300);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    MadeWindow made(x.display(), 40, 50, 1800, 1200);
+    ASSERT_NE(made.id(), 0UL) << "no window made";
+
+    std::vector<std::string> argv{GLASSPANE_WINDOW_EXE, "--root"};
+    Environment environment{{"XSCREENSAVER_WINDOW", std::nullopt}};
+    if (c.target == TargetCase::WindowIdOption) argv = {GLASSPANE_WINDOW_EXE, "--window-id", hex(made.id())};
+    if (c.target == TargetCase::EnvironmentVariable)
+        environment = {{"XSCREENSAVER_WINDOW", std::to_string(made.id())}};
+    if (root) made.destroy();  // the root window alone, as a bare session has it
+    const int boxLeft = root ? 0 : 140;
+    const int boxTop = root ? 0 : 50;
+
+    Process program(argv, displayAnd(x.display(), environment), OutputDir, c.name);
+    std::string fault = "no screenshot";
+    const auto shot = screenshotUntil(x.display(), OutputDir, Clock::now() + 60s, [&](const Screenshot& s) {
+        fault = modePictureFault(s, boxLeft, boxTop);
+        return fault.empty();
+    });
+    ASSERT_TRUE(shot.has_value()) << fault << "\n" << program.err();
+    screenshot(x.display(), OutputDir, std::string(c.name) + ".png");
+    if (!root) {
+        EXPECT_EQ(barsFault(*shot, 40, 50, 1800, 1200, boxLeft, boxTop), "");
+    }
+
+    // No grab is held, and keys reach nothing: Esc leaves it running.
+    MadeWindow probe(x.display(), 0, 0, 1, 1);
+    EXPECT_TRUE(probe.inputIsFree()) << "the keyboard or the pointer is grabbed";
+    runCommand({"xdotool", "key", "Escape"}, displayAnd(x.display(), {}));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(program.running()) << "ended on a key\n" << program.err();
+
+    kill(program.pid(), SIGTERM);
+    expectCleanEnd(program, 1s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ScreensaverTarget,
+    testing::Values(TargetCase{"window_id_option", TargetCase::WindowIdOption},
+                    TargetCase{"xscreensaver_window", TargetCase::EnvironmentVariable},
+                    TargetCase{"root_window", TargetCase::RootWindow}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The screensaver may take its window away before it ends the hack: the run ends as by Esc.
+TEST(ScreensaverWindow, ItsLossEndsTheRunAsEscDoes) {
+    Xvfb x(800, 600);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    MadeWindow made(x.display(), 0, 0, 800, 600);
+    Process program({GLASSPANE_WINDOW_EXE, "--window-id", std::to_string(made.id())},
+                    displayAnd(x.display(), {}), OutputDir, "lost");
+    const auto lit = screenshotUntil(x.display(), OutputDir, Clock::now() + 60s, [](const Screenshot& s) {
+        return !s.black(400, 300) || !s.black(200, 200);
+    });
+    ASSERT_TRUE(lit.has_value()) << program.err();
+    made.destroy();
+    expectCleanEnd(program, 5s);
+}
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* screensaverWindow;  // nullptr: unset
+    int exitCode;
+    const char* message;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreensaverRefusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ScreensaverRefusal, SaysWhyOnOneLine) {
+    const RefusalCase& c = GetParam();
+    Xvfb x(640, 480);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    std::vector<std::string> argv{GLASSPANE_WINDOW_EXE};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    Environment environment{{"XSCREENSAVER_WINDOW", c.screensaverWindow
+                                                        ? std::optional<std::string>(c.screensaverWindow)
+                                                        : std::nullopt}};
+    Process program(argv, displayAnd(x.display(), environment), OutputDir, c.name);
+    const auto status = program.waitForExit(30s);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    ASSERT_TRUE(WIFEXITED(*status)) << program.err();
+    EXPECT_EQ(WEXITSTATUS(*status), c.exitCode) << program.err();
+    const std::string err = program.err();
+    EXPECT_EQ(err.find(c.message), 0U) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(program.out(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, ScreensaverRefusal,
+    testing::Values(
+        RefusalCase{"not_an_id", {"--window-id", "pane"}, nullptr, 2, "glasspane: --window-id needs"},
+        RefusalCase{"no_id", {"--window-id"}, nullptr, 2, "glasspane: --window-id"},
+        RefusalCase{"bad_variable", {"--root"}, "0xnothing", 2, "glasspane: XSCREENSAVER_WINDOW is no window id"},
+        RefusalCase{"no_such_window", {"--window-id", "0x1fffff0"}, nullptr, 3,
+                    "glasspane: cannot draw into the window (there is no window 0x1fffff0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+bool onPath(const std::string& program) {
+    return runCommand({"sh", "-c", "command -v " + program}, {}) == 0;
+}
+
+// The real daemon with glasspane as its only hack, found on its search path, activated as a
+// user's command would. The daemon runs no hack as root, so a root test runs it as nobody.
+TEST(RealScreensaver, RunsGlasspaneAsItsOnlyHack) {
+    if (!onPath("xscreensaver") || !onPath("xscreensaver-command")) {
+        GTEST_SKIP() << "the xscreensaver package is not installed";
+    }
+    const fs::path exe = GLASSPANE_WINDOW_EXE;
+    std::vector<std::string> asUser;
+    const fs::path home = OutputDir / "daemon-home";
+    fs::remove_all(home);
+    fs::create_directories(home);
+    if (geteuid() == 0) {
+        const passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr) {
+            GTEST_SKIP() << "no user nobody to run the daemon as";
+        }
+        asUser = {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
+                  "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"};
+        ASSERT_EQ(chown(home.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        std::vector<std::string> check = asUser;
+        check.insert(check.end(), {"test", "-x", exe.string()});
+        if (runCommand(check, {}) != 0) {
+            GTEST_SKIP() << "nobody cannot reach " << exe;
+        }
+    }
+    {
+        std::ofstream settings(home / ".xscreensaver");
+        settings << "mode: one\nselected: 0\ntimeout: 1:00:00\nlock: False\nsplash: False\n"
+                    "fade: False\nunfade: False\ndpmsEnabled: False\n"
+                    "programs: glasspane --root \\n\n";
+    }
+    if (geteuid() == 0) {
+        const passwd* nobody = getpwnam("nobody");
+        ASSERT_EQ(chown((home / ".xscreensaver").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    const std::string path = exe.parent_path().string() + ":" + std::getenv("PATH");
+    auto asDaemonUser = [&](std::vector<std::string> command) {
+        std::vector<std::string> argv = asUser;
+        argv.insert(argv.end(), {"env", "HOME=" + home.string(), "PATH=" + path});
+        argv.insert(argv.end(), command.begin(), command.end());
+        return argv;
+    };
+
+    Xvfb x(1600, 1200);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const Environment environment = displayAnd(x.display(), {{"XSCREENSAVER_WINDOW", std::nullopt}});
+    Process daemon(asDaemonUser({"xscreensaver", "-no-splash"}), environment, OutputDir, "daemon");
+    bool activated = false;
+    for (int attempt = 0; attempt < 50 && !activated; ++attempt) {
+        std::this_thread::sleep_for(200ms);
+        activated = runCommand(asDaemonUser({"xscreensaver-command", "-activate"}), environment) == 0;
+    }
+    ASSERT_TRUE(activated) << "the daemon took no command\n" << daemon.err();
+
+    std::string fault = "no screenshot";
+    const auto shot = screenshotUntil(x.display(), OutputDir, Clock::now() + 60s, [&](const Screenshot& s) {
+        fault = modePictureFault(s, 0, 0);
+        return fault.empty();
+    });
+    EXPECT_TRUE(shot.has_value()) << fault << "\n" << daemon.err();
+    screenshot(x.display(), OutputDir, "daemon.png");
+
+    runCommand(asDaemonUser({"xscreensaver-command", "-exit"}), environment);
+    EXPECT_TRUE(daemon.waitForExit(10s).has_value()) << "the daemon did not exit";
+}
+
+}  // namespace
