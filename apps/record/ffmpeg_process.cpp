@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "options.h"
+#include "stop_signal.h"
 
 namespace glasspane::record {
 
@@ -36,6 +37,7 @@ FfmpegProcess::FfmpegProcess(const std::string& program, const std::vector<std::
         child.output = host::ChildStream::descriptor(messagesFile_);
         child.error = host::ChildStream::descriptor(messagesFile_);
     }
+    child.ownProcessGroup = true;
     process_ = std::make_unique<host::ChildProcess>(child);
     if (!process_->started()) {
         int failed = process_->startError();
@@ -52,9 +54,9 @@ FfmpegProcess::FfmpegProcess(const std::string& program, const std::vector<std::
 FfmpegProcess::~FfmpegProcess() {
     if (process_ && !process_->poll()) {
         process_->signal(SIGTERM);
-        finish();
+        process_->wait(std::chrono::seconds(5));
     }
-    process_.reset();
+    process_.reset();  // killed, if it is still running
     if (messagesFile_ >= 0) close(messagesFile_);
 }
 
@@ -64,7 +66,10 @@ bool FfmpegProcess::write(std::span<const std::uint8_t> bytes) {
     while (left > 0) {
         ssize_t written = ::write(process_->input(), at, left);
         if (written < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                stopIfAsked();
+                continue;
+            }
             return false;  // EPIPE: it stopped reading (SIGPIPE is ignored by the recorder)
         }
         at += written;
@@ -75,7 +80,10 @@ bool FfmpegProcess::write(std::span<const std::uint8_t> bytes) {
 
 int FfmpegProcess::finish() {
     process_->closeInput();
-    return process_->wait()->shellCode();
+    // The encoder may take a while over its last frames: a stop still counts until it ends.
+    std::optional<host::ExitStatus> status;
+    while (!(status = process_->wait(std::chrono::milliseconds(20)))) stopIfAsked();
+    return status->shellCode();
 }
 
 std::string FfmpegProcess::messages() const {

@@ -1,5 +1,6 @@
 // ffmpeg as a separate process reading raw frames from a pipe: started with an argument list,
-// never through a shell; its messages are kept to be passed on when it fails.
+// never through a shell, in a process group of its own (a Ctrl-C at the terminal reaches the
+// recorder alone, which decides how the run ends); its messages are kept to be passed on when it fails.
 #pragma once
 
 #include <cstdint>
@@ -21,11 +22,12 @@ public:
     FfmpegProcess(const FfmpegProcess&) = delete;
     FfmpegProcess& operator=(const FfmpegProcess&) = delete;
 
-    // False when the process no longer reads (it has ended or failed).
+    // False when the process no longer reads (it has ended or failed). Throws Stopped when a
+    // stop interrupts it.
     bool write(std::span<const std::uint8_t> bytes);
 
     // Closes its input and waits. Returns its exit status (0 is success; 128 + n after
-    // signal n).
+    // signal n). Throws Stopped when a stop comes first; the destructor then ends it.
     int finish();
     // Its messages on standard error, as one line.
     std::string messages() const;

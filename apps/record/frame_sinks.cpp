@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "ffmpeg_process.h"
+#include "stop_signal.h"
 #include "host/look.h"
 #include "host/picture_file.h"
 #include "host/sharp_scale.h"
@@ -41,51 +45,212 @@ void checkFolder(const std::string& path) {
         throw RecordError("-o: the folder " + folder.string() + " cannot be written");
 }
 
+// 1234567 as "1,234,567".
+std::string grouped(std::uint64_t number) {
+    const std::string digits = std::to_string(number);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
 std::string framesWritten(std::uint64_t count) {
     if (count == 0) return "no frame was written";
     if (count == 1) return "frame 0 was written";
     return "frames 0 to " + std::to_string(count - 1) + " were written";
 }
 
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+mode_t currentUmask() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+// Where a raw or video file goes. A regular file (new, or one that is there and is replaced)
+// is written under a temporary name beside it and renamed into place once complete, so a run
+// that fails or is stopped leaves what was there as it was and removes only its own file. A
+// character device or a named pipe (raw frames only: /dev/null for a throwaway run) is written
+// as it is and never removed. Anything else that is there is refused before the run starts.
+class OutputFile {
+public:
+    enum class Kind { New, Replaced, Stream };
+
+    OutputFile(const std::string& path, bool streamsAllowed) : path_(path), final_(path) {
+        struct stat status {};
+        if (lstat(path.c_str(), &status) != 0) {
+            // A missing folder on the way is named by the folder check below.
+            if (errno != ENOENT && errno != ENOTDIR) throw RecordError("-o " + path + ": " + std::strerror(errno));
+            kind_ = Kind::New;
+        } else {
+            if (S_ISLNK(status.st_mode)) {
+                if (stat(path.c_str(), &status) != 0)
+                    throw RecordError("-o " + path + ": a symbolic link to " +
+                                      (errno == ENOENT ? std::string("nothing") : std::strerror(errno)));
+                std::error_code error;
+                final_ = std::filesystem::canonical(path, error).string();
+                if (error) throw RecordError("-o " + path + ": " + error.message());
+            }
+            if (S_ISREG(status.st_mode)) {
+                kind_ = Kind::Replaced;
+                mode_ = status.st_mode & 07777;
+            } else if (streamsAllowed && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
+                kind_ = Kind::Stream;
+            } else {
+                throw RecordError("-o " + path + ": there is " + kindOf(status.st_mode) + " of that name; " +
+                                  (streamsAllowed ? "raw frames go to a regular file, a character device or a named pipe"
+                                                  : "only a regular file is replaced"));
+            }
+        }
+        if (kind_ == Kind::Stream) return;
+        checkFolder(final_);
+        std::filesystem::path at(final_);
+        std::string hidden = ".";
+        hidden += at.filename().string();
+        hidden += ".XXXXXX";
+        temporary_ = (at.parent_path() / hidden).string();
+        int fd = mkostemp(temporary_.data(), O_CLOEXEC);
+        if (fd < 0) {
+            temporary_.clear();
+            throw RecordError("-o " + path + ": cannot make a file beside it: " + std::strerror(errno));
+        }
+        fchmod(fd, kind_ == Kind::Replaced ? mode_ : (0666 & ~currentUmask()));
+        fd_ = fd;
+    }
+    ~OutputFile() {
+        closeFile();
+        if (!temporary_.empty()) unlink(temporary_.c_str());
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    Kind kind() const { return kind_; }
+    const std::string& path() const { return path_; }
+    // The name to write to, and the open file when it is a temporary one.
+    const std::string& writeName() const { return kind_ == Kind::Stream ? path_ : temporary_; }
+    int takeDescriptor() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void closeFile() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+    // The complete output takes its name.
+    void commit() {
+        if (temporary_.empty()) return;
+        if (rename(temporary_.c_str(), final_.c_str()) != 0)
+            throw RecordError("-o " + path_ + ": cannot be put in place: " + std::strerror(errno));
+        temporary_.clear();
+    }
+    // Removes the unfinished file, which this run made, and says what became of the output.
+    std::string abandon() {
+        closeFile();
+        if (!temporary_.empty()) unlink(temporary_.c_str());
+        temporary_.clear();
+        switch (kind_) {
+        case Kind::New: return path_ + " was not made";
+        case Kind::Replaced: return path_ + " is left as it was";
+        case Kind::Stream: break;
+        }
+        return {};
+    }
+
+private:
+    std::string path_;
+    std::string final_;  // where a symbolic link leads
+    std::string temporary_;
+    Kind kind_ = Kind::New;
+    mode_t mode_ = 0644;
+    int fd_ = -1;
+};
+
+// A raw file that would not fit is refused before the run.
+void checkRoom(const std::string& path, const std::string& folderOf, std::uint64_t frames) {
+    std::filesystem::path folder = std::filesystem::path(folderOf).parent_path();
+    if (folder.empty()) folder = ".";
+    struct statvfs space {};
+    if (statvfs(folder.c_str(), &space) != 0) return;
+    const std::uint64_t free = std::uint64_t{space.f_bavail} * space.f_frsize;
+    const std::uint64_t frameBytes = std::uint64_t{ScreenWidth} * ScreenLines;
+    if (frames > free / frameBytes)
+        throw RecordError("-o " + path + ": " + grouped(frames) + " frames need " +
+                          grouped(frames * frameBytes) + " bytes, and its file system has " +
+                          grouped(free) + " free");
+}
+
 class RawFileSink final : public FrameSink {
 public:
-    explicit RawFileSink(const std::string& path) : path_(path) {
-        file_ = std::fopen(path.c_str(), "wb");
-        if (!file_) throw RecordError("-o " + path + ": " + std::strerror(errno));
-        std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+    RawFileSink(const std::string& path, std::uint64_t frames) : output_(path, true) {
+        if (output_.kind() == OutputFile::Kind::Stream) {
+            int fd;
+            while ((fd = open(path.c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) stopIfAsked();
+            if (fd < 0) throw RecordError("-o " + path + ": " + std::strerror(errno));
+            fd_ = fd;
+        } else {
+            checkRoom(path, output_.writeName(), frames);
+            fd_ = output_.takeDescriptor();
+        }
     }
     ~RawFileSink() override {
-        if (file_) std::fclose(file_);
+        if (fd_ >= 0) close(fd_);
     }
     void write(const pc::Picture& picture) override {
         checkScreen(picture);
-        if (std::fwrite(picture.indices.data(), 1, picture.indices.size(), file_) != picture.indices.size())
-            throw RecordError(path_ + ": " + std::strerror(errno) + " after " + std::to_string(frames_) + " frames");
+        const std::uint8_t* at = picture.indices.data();
+        std::size_t left = picture.indices.size();
+        while (left > 0) {
+            ssize_t written = ::write(fd_, at, left);
+            if (written < 0) {
+                if (errno == EINTR) {
+                    stopIfAsked();
+                    continue;
+                }
+                throw RecordError(output_.path() + ": " + std::strerror(errno) + " after " +
+                                  std::to_string(frames_) + " frames");
+            }
+            at += written;
+            left -= static_cast<std::size_t>(written);
+        }
         ++frames_;
     }
     void write(const host::RgbImage&) override { throw RecordError("raw frames are the screen's"); }
     void finish() override {
-        std::FILE* file = file_;
-        file_ = nullptr;
-        if (std::fclose(file) != 0) throw RecordError(path_ + ": " + std::strerror(errno));
+        int fd = fd_;
+        fd_ = -1;
+        if (close(fd) != 0) throw RecordError(output_.path() + ": " + std::strerror(errno));
+        stopIfAsked();
+        output_.commit();
     }
     std::string abandon() override {
-        if (file_) std::fclose(file_);
-        file_ = nullptr;
-        std::remove(path_.c_str());
-        return path_ + " removed";
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+        std::string left = output_.abandon();
+        return left.empty() ? framesWritten(frames_) + " to " + output_.path() : left;
     }
-    std::string destination() const override { return "to " + path_; }
+    std::string destination() const override { return "to " + output_.path(); }
 
 private:
-    std::string path_;
-    std::FILE* file_ = nullptr;
+    OutputFile output_;
+    int fd_ = -1;
     std::uint64_t frames_ = 0;
 };
 
 class RawStdoutSink final : public FrameSink {
 public:
-    RawStdoutSink() {
+    explicit RawStdoutSink(bool closed) {
+        if (closed) throw RecordError("-o -: standard output is closed");
         if (isatty(STDOUT_FILENO))
             throw RecordError("-o -: standard output is a terminal; send the frames to a file or a pipe");
     }
@@ -96,8 +261,11 @@ public:
         while (left > 0) {
             ssize_t written = ::write(STDOUT_FILENO, at, left);
             if (written < 0) {
-                if (errno == EINTR) continue;
-                throw RecordError(std::string("standard output: ") + std::strerror(errno));
+                if (errno == EINTR) {
+                    stopIfAsked();
+                    continue;
+                }
+                throw RecordError(failure(errno, picture.indices.size() - left));
             }
             at += written;
             left -= static_cast<std::size_t>(written);
@@ -106,10 +274,24 @@ public:
     }
     void write(const host::RgbImage&) override { throw RecordError("raw frames are the screen's"); }
     void finish() override {}
-    std::string abandon() override { return framesWritten(frames_) + " to standard output"; }
+    std::string abandon() override {
+        if (frames_ == 0) return "no whole frame was written";
+        return framesWritten(frames_) + " whole to standard output";
+    }
     std::string destination() const override { return "to standard output"; }
 
 private:
+    // What went out before the write failed, counted in bytes, since a reader such as
+    // `head -c` may take part of a frame.
+    std::string failure(int error, std::size_t ofThisFrame) const {
+        const std::uint64_t bytes = frames_ * std::uint64_t{ScreenWidth} * ScreenLines + ofThisFrame;
+        std::string what = error == EPIPE ? "standard output closed" : std::string("standard output: ") + std::strerror(error);
+        what += " after " + grouped(bytes) + (bytes == 1 ? " byte" : " bytes");
+        if (ofThisFrame > 0 || frames_ == 0) what += " of frame " + std::to_string(frames_);
+        else what += ", the end of frame " + std::to_string(frames_ - 1);
+        return what;
+    }
+
     std::uint64_t frames_ = 0;
 };
 
@@ -125,9 +307,11 @@ const host::RgbImage& renderFrame(const pc::Picture& picture, const host::Look& 
 
 class PngSink final : public FrameSink {
 public:
-    PngSink(const std::string& pattern, const host::Look& look, std::optional<OutputSize> size)
+    PngSink(const std::string& pattern, const host::Look& look, std::optional<OutputSize> size,
+            std::uint64_t frames)
         : pattern_(pattern), look_(look), size_(size) {
         checkFolder(pattern_.name(0));
+        pattern_.checkLength(frames);
     }
     void write(const pc::Picture& picture) override {
         checkScreen(picture);
@@ -169,10 +353,9 @@ private:
 
 class VideoSink final : public FrameSink {
 public:
-    explicit VideoSink(const Options& options) : options_(options) {
-        checkFolder(options.output);
-        process_ = std::make_unique<FfmpegProcess>("ffmpeg", ffmpegArguments(options));
-        started_ = true;
+    explicit VideoSink(const Options& options) : options_(options), output_(options.output, false) {
+        output_.closeFile();  // ffmpeg opens it by name
+        process_ = std::make_unique<FfmpegProcess>("ffmpeg", ffmpegArguments(options, output_.writeName()));
     }
     void write(const pc::Picture& picture) override {
         checkScreen(picture);
@@ -187,11 +370,11 @@ public:
     void finish() override {
         int status = process_->finish();
         if (status != 0) failed("", status);
+        output_.commit();
     }
     std::string abandon() override {
         process_.reset();  // stops it if it still runs
-        if (started_) std::remove(options_.output.c_str());
-        return options_.output + " removed";
+        return output_.abandon();
     }
     std::string destination() const override { return "to " + options_.output; }
     std::string note() const override {
@@ -220,11 +403,11 @@ private:
     }
 
     Options options_;
-    std::unique_ptr<FfmpegProcess> process_;
+    OutputFile output_;
+    std::unique_ptr<FfmpegProcess> process_;  // ended before the output file is removed
     host::RgbImage image_;
     host::RgbImage scaled_;
     std::uint64_t frames_ = 0;
-    bool started_ = false;
 };
 
 }  // namespace
@@ -234,7 +417,7 @@ std::uint32_t gifDelayHundredths(std::uint32_t fps) {
     return std::max<std::uint32_t>(delay, 2u);
 }
 
-std::vector<std::string> ffmpegArguments(const Options& options) {
+std::vector<std::string> ffmpegArguments(const Options& options, const std::string& file) {
     const host::Look& look = *options.look;
     // A square-pixel size arrives scaled already; a stage has its own size, in the frame's pixels
     // (5 wide to 6 tall); otherwise the look's own pixels, tagged with their aspect ratio.
@@ -308,19 +491,18 @@ std::vector<std::string> ffmpegArguments(const Options& options) {
     }
     }
     // "file:" keeps a name with a colon or a leading dash from being read as anything else.
-    a.push_back("file:" + options.output);
+    a.push_back("file:" + file);
     return a;
 }
 
 std::unique_ptr<FrameSink> openFrameSink(const Options& options) {
     switch (options.form) {
     case OutputForm::RawFile:
-        checkFolder(options.output);
-        return std::make_unique<RawFileSink>(options.output);
+        return std::make_unique<RawFileSink>(options.output, options.frames);
     case OutputForm::RawStdout:
-        return std::make_unique<RawStdoutSink>();
+        return std::make_unique<RawStdoutSink>(options.standardOutputClosed);
     case OutputForm::PngFrames:
-        return std::make_unique<PngSink>(options.output, *options.look, options.size);
+        return std::make_unique<PngSink>(options.output, *options.look, options.size, options.frames);
     case OutputForm::Video:
         return std::make_unique<VideoSink>(options);
     }

@@ -2,16 +2,41 @@
 // reproducibly, on a simulated clock.
 #include <cstdio>
 #include <exception>
+#include <fcntl.h>
+#include <new>
+#include <unistd.h>
 
 #include "host/run_options.h"
 #include "options.h"
 #include "recorder.h"
 
+namespace {
+
+// A standard stream the recorder was started without gets /dev/null in its place, so that no
+// file it opens takes the stream's number (frames would then go where the credits text goes).
+// Whether standard output was there is remembered: the credits text cannot be written then.
+bool holdStandardStreams() {
+    bool outputOpen = fcntl(STDOUT_FILENO, F_GETFD) >= 0;
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0) continue;
+        int held = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (held >= 0 && held != fd) {
+            dup2(held, fd);
+            close(held);
+        }
+    }
+    return outputOpen;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace glasspane::record;
+    const bool outputOpen = holdStandardStreams();
     try {
         ParsedCommandLine parsed = parseCommandLine(argc, argv);
         if (!parsed.options) return parsed.exitCode;
+        parsed.options->standardOutputClosed = !outputOpen;
         return record(*parsed.options);
     } catch (const RecordError& error) {
         std::fprintf(stderr, "glasspane-record: %s\n", error.what());
@@ -19,8 +44,12 @@ int main(int argc, char** argv) {
     } catch (const glasspane::host::OptionError& error) {
         std::fprintf(stderr, "glasspane-record: %s\n", error.what());
         return glasspane::host::UsageExitCode;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "glasspane-record: out of memory\n");
+        return MemoryExitCode;
     } catch (const std::exception& error) {
+        // Anything else is a fault of the world around (a file, a folder), never of memory.
         std::fprintf(stderr, "glasspane-record: %s\n", error.what());
-        return 1;
+        return UsageExitCode;
     }
 }

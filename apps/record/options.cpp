@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <sys/stat.h>
 #include <vector>
 
 #include "host/run_options.h"
@@ -26,8 +27,16 @@ std::uint32_t wholeNumber(const char* option, const std::string& text, std::uint
     return value;
 }
 
+// Extensions are matched without regard to case: OUT.MP4 is a video like out.mp4.
 bool endsWith(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+    if (text.size() < end.size()) return false;
+    std::string_view tail = text.substr(text.size() - end.size());
+    for (std::size_t i = 0; i < end.size(); ++i) {
+        char c = tail[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != end[i]) return false;
+    }
+    return true;
 }
 
 const char* Footer = R"(Output forms (chosen by the name given to -o):
@@ -63,9 +72,12 @@ Looks:
   blend            what the eye saw on a CRT: each line pair summed into one line, 320 x 200
   Raw output is always lines.
 
-Exit code: 0 when done, the system's own code after --esc-at (0), 2 for bad input or a
-failed output (nothing half-written is left: a failed raw or video file is removed, and a
-failed PNG series is reported with the frames already written).)";
+A raw or video file is written beside its name and takes the name once complete: a run
+that fails or is stopped leaves a file that was there as it was and removes only its own.
+A character device or named pipe (-o /dev/null) takes raw frames as they are. A failed PNG
+series is reported with the frames already written. After --esc-at the exit code is the
+system's own.
+)";
 
 }  // namespace
 
@@ -91,6 +103,11 @@ OutputForm outputFormOf(std::string_view name, VideoKind& video) {
             return OutputForm::Video;
         }
     }
+    // A device or a named pipe takes raw frames whatever its name: -o /dev/null is a run
+    // that keeps nothing.
+    struct stat status {};
+    if (stat(std::string(name).c_str(), &status) == 0 && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)))
+        return OutputForm::RawFile;
     throw RecordError("-o " + std::string(name) +
                       ": not an output form (NAME.raw, -, PATTERN.png, NAME.mp4, .webm, .mkv "
                       "or .gif)");
@@ -113,19 +130,21 @@ FramePattern::FramePattern(std::string_view pattern) : pattern_(pattern) {
         // %[flags][width][.precision]conversion
         std::size_t j = i + 1;
         std::string conversion = "%";
-        while (j < pattern.size() && std::string_view("-+ #0").find(pattern[j]) != std::string_view::npos)
+        while (j < pattern.size() && std::string_view("-+ 0").find(pattern[j]) != std::string_view::npos)
             conversion += pattern[j++];
-        std::size_t digits = 0;
-        while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') conversion += pattern[j++], ++digits;
+        // Width and precision: more than three digits could never make a file name.
+        std::size_t widthDigits = 0;
+        while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') conversion += pattern[j++], ++widthDigits;
+        std::size_t precisionDigits = 0;
         if (j < pattern.size() && pattern[j] == '.') {
             conversion += pattern[j++];
-            while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') conversion += pattern[j++], ++digits;
+            while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') conversion += pattern[j++], ++precisionDigits;
         }
+        if (widthDigits > 3 || precisionDigits > 3)
+            throw RecordError("-o " + pattern_ + ": the integer field is too wide for a file name");
         if (j >= pattern.size() || std::string_view("diu").find(pattern[j]) == std::string_view::npos)
             throw RecordError("-o " + pattern_ +
                               ": a frame name pattern takes one integer field such as %d or %05d");
-        if (digits > 4)  // keeps a name to a sensible length
-            throw RecordError("-o " + pattern_ + ": the integer field is too wide");
         conversion += "ll";
         conversion += pattern[j];
         ++fields;
@@ -136,16 +155,29 @@ FramePattern::FramePattern(std::string_view pattern) : pattern_(pattern) {
     if (fields != 1)
         throw RecordError("-o " + pattern_ + ": a frame name pattern needs exactly one integer "
                           "field such as %05d, it has " + std::to_string(fields));
+    checkLength(1);
 }
 
 std::string FramePattern::name(std::uint64_t frame) const {
-    char number[64];
-    // field_ was built from checked pieces: one integer conversion, nothing else.
+    // field_ was built from checked pieces: one integer conversion, nothing else. The number
+    // is formatted at whatever length the field gives, so every frame has a name of its own.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::snprintf(number, sizeof number, field_.c_str(), static_cast<long long>(frame));
+    const int length = std::snprintf(nullptr, 0, field_.c_str(), static_cast<long long>(frame));
+    std::string number(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+    std::snprintf(number.data(), number.size() + 1, field_.c_str(), static_cast<long long>(frame));
 #pragma GCC diagnostic pop
     return prefix_ + number + suffix_;
+}
+
+void FramePattern::checkLength(std::uint64_t frames) const {
+    // The longest name is the last frame's; a field's width can only make them all longer.
+    const std::string longest = name(frames == 0 ? 0 : frames - 1);
+    const std::size_t slash = longest.rfind('/');
+    const std::size_t length = longest.size() - (slash == std::string::npos ? 0 : slash + 1);
+    if (length > MostNameBytes)
+        throw RecordError("-o " + pattern_ + ": its frame names would be " + std::to_string(length) +
+                          " characters long, and a file name holds at most " + std::to_string(MostNameBytes));
 }
 
 bool fitsFourTwoZero(const host::Look& look, const OutputSize& size) {
@@ -181,7 +213,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     CLI::App app{"glasspane-record: the glasspane display rendered, frame by frame, on a "
                  "simulated clock: the same options give the same bytes.",
                  "glasspane-record"};
-    app.footer(Footer);
+    app.footer(std::string(Footer) + "\n" + host::ExitCodesHelp);
     app.set_version_flag("--version", std::string("glasspane-record ") + GLASSPANE_VERSION);
 
     std::string start;
@@ -246,7 +278,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             throw RecordError("--start " + start +
                               ": not a time of day HH:MM:SS.cc from 00:00:00.00 to 23:59:59.99");
     }
-    const std::uint32_t fps = wholeNumber("--fps", fpsText, 1, 1000);
+    std::uint32_t fps = 0;
+    if (!parseNumber(fpsText, fps) || fps < 1 || fps > 1000)
+        throw RecordError("--fps " + fpsText + ": the rate is a whole number of passes a second, "
+                          "from 1 to 1000 (see --help)");
     options.fps = fps;
     options.look = run.look;
     options.pagesFile = run.pagesFile;

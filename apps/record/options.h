@@ -21,6 +21,7 @@ public:
 };
 
 inline constexpr int UsageExitCode = 2;
+inline constexpr int MemoryExitCode = 1;
 
 enum class OutputForm : std::uint8_t { RawFile, RawStdout, PngFrames, Video };
 enum class VideoKind : std::uint8_t { Mp4, Webm, Mkv, Gif };
@@ -47,6 +48,7 @@ struct Options {
     OutputForm form = OutputForm::RawFile;
     VideoKind video = VideoKind::Mp4;
     const host::Look* look = &host::defaultLook();
+    bool standardOutputClosed = false;             // started with it closed: no credits text
     std::optional<OutputSize> size;                // none: the look's own pixels, aspect tagged
     // A stage of the picture to write in place of the screen; its pictures have their own size.
     const host::StageEntry* stage = nullptr;
@@ -64,11 +66,16 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv);
 OutputForm outputFormOf(std::string_view name, VideoKind& video);
 
 // A file name pattern with exactly one printf-style integer field (%d, %05d, %i, %u; %% is a
-// percent sign). Throws RecordError when it has none, two, or a field of another kind.
+// percent sign). Throws RecordError when it has none, two, or a field of another kind, or when
+// its names are too long for a file name.
 class FramePattern {
 public:
+    static constexpr std::size_t MostNameBytes = 255;
+
     explicit FramePattern(std::string_view pattern);
     std::string name(std::uint64_t frame) const;
+    // Throws RecordError when the name of one of `frames` frames is too long for a file name.
+    void checkLength(std::uint64_t frames) const;
     const std::string& pattern() const { return pattern_; }
 
 private:

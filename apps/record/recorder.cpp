@@ -1,7 +1,9 @@
 #include "recorder.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 #include <vector>
 
@@ -13,21 +15,21 @@
 #include "host/stage_view.h"
 #include "platform/tick_clock.h"
 #include "progress.h"
+#include "stop_signal.h"
 
 namespace glasspane::record {
 
 namespace {
 
-volatile std::sig_atomic_t stopSignal = 0;
-extern "C" void onStopSignal(int signal) { stopSignal = signal; }
-
 std::uint32_t hundredthsOf(const TimeOfDay& time) {
     return time.hour * 360000u + time.minute * 6000u + time.second * 100u + time.hundredths;
 }
 
-void writeAll(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+// The system's console text; a write that fails is the run's failure, never a silent loss.
+void writeConsole(std::FILE* stream, const char* name, std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fflush(stream) != 0)
+        throw RecordError(std::string("the credits text could not be written to ") + name + ": " +
+                          std::strerror(errno));
 }
 
 }  // namespace
@@ -49,8 +51,7 @@ int record(const Options& options) {
         std::fprintf(stderr, "glasspane-record: --start %s (the host's local time)\n",
                      formatTimeOfDay(start).c_str());
     }
-    std::signal(SIGINT, onStopSignal);
-    std::signal(SIGTERM, onStopSignal);
+    installStopHandlers();
 
     host::SimulatedRun run(start, options.fps, pages);
     host::StageView stageView;
@@ -59,15 +60,18 @@ int record(const Options& options) {
     pc::Picture picture;
     std::uint64_t written = 0;
     bool ended = run.startUp() == Status::Ended;
+    // A stop decides how the run ends whatever else is going wrong at the time (a write cut
+    // short by it, ffmpeg's last encoding): what was made is removed, exit 128 + the signal.
+    auto stopped = [&] {
+        progress.clear();
+        std::string left = sink->abandon();
+        std::fprintf(stderr, "glasspane-record: stopped after %llu frames; %s\n",
+                     static_cast<unsigned long long>(written), left.c_str());
+        return 128 + stopSignal();
+    };
     try {
         for (std::uint64_t pass = 0; !ended && pass <= options.frames; ++pass) {
-            if (stopSignal != 0) {
-                progress.clear();
-                std::string left = sink->abandon();
-                std::fprintf(stderr, "glasspane-record: stopped after %llu frames; %s\n",
-                             static_cast<unsigned long long>(written), left.c_str());
-                return 128 + stopSignal;
-            }
+            stopIfAsked();
             if (options.escAt && pass == *options.escAt) run.pc().receiveScanCode(EscPressCode);
             else if (pass == options.frames) break;
             if (run.runPass() == Status::Ended) {
@@ -86,8 +90,12 @@ int record(const Options& options) {
         }
         if (options.escAt && !ended)
             throw RecordError("the system did not end after Esc at pass " + std::to_string(*options.escAt));
+        stopIfAsked();
         sink->finish();
+    } catch (const Stopped&) {
+        return stopped();
     } catch (const RecordError& error) {
+        if (stopSignal() != 0) return stopped();
         progress.clear();
         std::string left = sink->abandon();
         throw RecordError(std::string(error.what()) + "; " + left);
@@ -95,20 +103,28 @@ int record(const Options& options) {
 
     progress.clear();
     double seconds = progress.secondsSoFar();
-    std::fprintf(stderr, "glasspane-record: %llu frames (%.2f s at %u fps) %s in %.2f s, %.0f frames a second\n",
-                 static_cast<unsigned long long>(written), static_cast<double>(written) / options.fps,
-                 options.fps, sink->destination().c_str(), seconds,
-                 seconds > 0 ? static_cast<double>(written) / seconds : 0.0);
+    char summary[512];
+    std::snprintf(summary, sizeof summary, "%llu frames (%.2f s at %u fps) %s in %.2f s, %.0f frames a second",
+                  static_cast<unsigned long long>(written), static_cast<double>(written) / options.fps,
+                  options.fps, sink->destination().c_str(), seconds,
+                  seconds > 0 ? static_cast<double>(written) / seconds : 0.0);
+
+    // The system's console: the credits text after Esc. Standard output carries the frames
+    // when they go there, so then the text goes to standard error, after the summary.
+    const bool creditsToStdout = ended && options.form != OutputForm::RawStdout;
+    if (creditsToStdout) {
+        try {
+            if (options.standardOutputClosed) throw RecordError("the credits text could not be written: standard output is closed");
+            writeConsole(stdout, "standard output", run.pc().console());
+        } catch (const RecordError& error) {
+            throw RecordError(std::string(error.what()) + "; " + summary);
+        }
+    }
+    std::fprintf(stderr, "glasspane-record: %s\n", summary);
     std::string note = sink->note();
     if (!note.empty()) std::fprintf(stderr, "glasspane-record: %s\n", note.c_str());
-
-    if (ended) {
-        // The system's console: the credits text after Esc. Standard output carries the
-        // frames when they go there, so then the text goes to standard error.
-        writeAll(options.form == OutputForm::RawStdout ? stderr : stdout, run.pc().console());
-        return run.pc().exitCode().value_or(0);
-    }
-    return 0;
+    if (ended && !creditsToStdout) writeConsole(stderr, "standard error", run.pc().console());
+    return ended ? run.pc().exitCode().value_or(0) : 0;
 }
 
 }  // namespace glasspane::record

@@ -3,6 +3,7 @@
 #include <emscripten/em_js.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <array>
 #include <numeric>
 
@@ -177,6 +178,7 @@ void Canvas::switchLightPath() {
 }
 
 void Canvas::sayWhatIsShown() {
+    shown_.clear();  // what the canvas holds is another picture now: the next one is put
     std::string text;
     if (view_ != 0) {
         text = host::stages()[view_ - 1].caption;
@@ -188,27 +190,48 @@ void Canvas::sayWhatIsShown() {
     putCaption(text.c_str(), static_cast<int>(view_));
 }
 
-void Canvas::draw(const pc::Picture& picture, const System& system) {
+void Canvas::draw(const pc::EmulatedPc& machine, const System& system) {
     if (view_ != 0) {
-        if (!stages_) stages_ = std::make_unique<host::StageView>();
-        const host::StageEntry& entry = host::stages()[view_ - 1];
-        stages_->draw(entry.stage, system, image_);
-        rgba_.resize(image_.rgb.size() / 3u * 4u);
-        std::uint8_t* out = rgba_.data();
-        for (std::size_t i = 0; i < image_.rgb.size(); i += 3) {
-            *out++ = image_.rgb[i];
-            *out++ = image_.rgb[i + 1];
-            *out++ = image_.rgb[i + 2];
-            *out++ = 0xFF;
-        }
-        // The stage's pixels are the frame's: 5 wide to 6 tall on the 4:3 screen.
-        unsigned across = unsigned{image_.width} * host::StagePixelAcross;
-        unsigned down = unsigned{image_.height} * host::StagePixelDown;
-        const unsigned common = std::gcd(across, down);
-        putPicture(rgba_.data(), image_.width, image_.height, static_cast<int>(across / common),
-                   static_cast<int>(down / common));
+        drawStage(system);
         return;
     }
+    if (look_->indexed && !lightPath_) {
+        machine.scanOut(pixels_);
+        if (pixels_.textMode || pixels_.width == 0 || pixels_.height == 0) return;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels_.pixels.data());
+        const std::size_t size = pixels_.pixels.size() * 4u;
+        if (shown_.size() == size && std::equal(bytes, bytes + size, shown_.begin())) return;
+        shown_.assign(bytes, bytes + size);
+        putPicture(bytes, pixels_.width, pixels_.height, 4, 3);
+        return;
+    }
+    machine.scanOut(picture_);
+    drawPicture(picture_, system);
+}
+
+void Canvas::drawStage(const System& system) {
+    if (!stages_) stages_ = std::make_unique<host::StageView>();
+    const host::StageEntry& entry = host::stages()[view_ - 1];
+    stages_->draw(entry.stage, system, image_);
+    rgba_.resize(image_.rgb.size() / 3u * 4u);
+    std::uint8_t* out = rgba_.data();
+    for (std::size_t i = 0; i < image_.rgb.size(); i += 3) {
+        *out++ = image_.rgb[i];
+        *out++ = image_.rgb[i + 1];
+        *out++ = image_.rgb[i + 2];
+        *out++ = 0xFF;
+    }
+    if (rgba_ == shown_) return;
+    shown_ = rgba_;
+    // The stage's pixels are the frame's: 5 wide to 6 tall on the 4:3 screen.
+    const unsigned across = unsigned{image_.width} * host::StagePixelAcross;
+    const unsigned down = unsigned{image_.height} * host::StagePixelDown;
+    const unsigned common = std::gcd(across, down);
+    putPicture(rgba_.data(), image_.width, image_.height, static_cast<int>(across / common),
+               static_cast<int>(down / common));
+}
+
+void Canvas::drawPicture(const pc::Picture& picture, const System& system) {
     if (picture.width == 0 || picture.height == 0) return;  // nothing scanned out yet
     look_->render(picture, image_);
     if (lightPath_) host::drawLightPath(system, image_);
@@ -229,6 +252,9 @@ void Canvas::draw(const pc::Picture& picture, const System& system) {
             }
         }
     }
+    // The picture changes at most once a clock tick; the page's scaling is the costly part.
+    if (rgba_ == shown_) return;
+    shown_ = rgba_;
     putPicture(rgba_.data(), static_cast<int>(width), static_cast<int>(lines * repeat), 4, 3);
 }
 

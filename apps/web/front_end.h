@@ -11,6 +11,7 @@
 #include "host/live_run.h"
 #include "host/look.h"
 #include "host/stage_view.h"
+#include "platform/pc/emulated_pc.h"
 #include "platform/pc/picture.h"
 #include "shapes/buffers.h"
 
@@ -28,8 +29,10 @@ class Canvas {
 public:
     Canvas();
     ~Canvas();
-    // The screen, or the stage chosen, of the system as it stands after the pass.
-    void draw(const pc::Picture& picture, const System& system);
+    // The machine's current picture, or the stage chosen of the system as it stands after the
+    // pass: a look that shows the picture's own pixels takes the scan-out's RGBA pixels as the
+    // canvas takes them; any other look (or the lights' path over it) draws the index picture.
+    void draw(const pc::EmulatedPc& machine, const System& system);
     void nextLook();
     const host::Look& look() const { return *look_; }
     // 0 the screen, 1 .. the stages in their order; anything else is left alone.
@@ -38,6 +41,8 @@ public:
     void switchLightPath();
 
 private:
+    void drawPicture(const pc::Picture& picture, const System& system);
+    void drawStage(const System& system);
     void sayWhatIsShown();
     const host::Look* look_ = &host::defaultLook();
     std::size_t view_ = 0;
@@ -45,6 +50,9 @@ private:
     std::unique_ptr<host::StageView> stages_;  // made when a stage is first shown
     host::RgbImage image_;
     std::vector<std::uint8_t> rgba_;
+    std::vector<std::uint8_t> shown_;  // what the canvas holds: an unchanged picture is not put again
+    pc::Picture picture_;
+    pc::RgbaPicture pixels_;
 };
 
 // The 80 × 25 text screen that DOS leaves after printing `console` on a cleared screen: 25 rows

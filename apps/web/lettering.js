@@ -2,7 +2,8 @@
 // page picture (320 × 200, one bit a pixel) with the canvas's text drawing in a bold sans-serif,
 // by the desktop's rules: '/' breaks a line, each line and the block are centred, 20 pixels clear
 // at the sides and 12 above and below, the largest size that fits, refused when the letters would
-// be under 24 pixels high; fewer than five texts repeat in order. The five pictures are left in
+// be under 24 pixels high; fewer than five texts repeat in order. A character that no font of the
+// browser can draw (it would show as the browser's box for a missing letter) is refused too. The five pictures are left in
 // window.glasspanePictures for the system to take at start-up; a refusal is shown on the page
 // and the system does not start.
 (function () {
@@ -68,6 +69,33 @@
     return pixels.length === 0 ? null : {pixels, left, right, top, bottom};
   }
 
+  // A character drawn alone, as a string of its thresholded pixels.
+  const probe = document.createElement('canvas');
+  probe.width = 64;
+  probe.height = 64;
+  const probeContext = probe.getContext('2d', {willReadFrequently: true});
+  function drawnAlone(character) {
+    probeContext.fillStyle = '#000';
+    probeContext.fillRect(0, 0, 64, 64);
+    probeContext.fillStyle = '#fff';
+    probeContext.font = 'bold 40px "DejaVu Sans", sans-serif';
+    probeContext.fillText(character, 8, 48);
+    const data = probeContext.getImageData(0, 0, 64, 64).data;
+    let bits = '';
+    for (let i = 0; i < data.length; i += 4) bits += data[i] >= 128 ? '1' : '0';
+    return bits;
+  }
+  let missing = null;  // what a letter no font has looks like: a code point nothing covers
+
+  function missingLetter(text) {
+    missing ??= drawnAlone(String.fromCodePoint(0x10FFFD));
+    for (const character of new Set(text)) {
+      if (character === '/' || /\s/u.test(character)) continue;
+      if (drawnAlone(character) === missing) return character;
+    }
+    return null;
+  }
+
   function letterHeight(em) {
     useSize(em);
     return Math.floor(context.measureText('H').actualBoundingBoxAscent + (em * Embolden64) / 64);
@@ -104,6 +132,12 @@
   // One page's picture, 8000 bytes, bit 7 the leftmost pixel.
   function setPage(text, page) {
     if (text.includes('\uFFFD')) throw refusal(`page ${page}: the text is not UTF-8`);
+    const lacking = missingLetter(text);
+    if (lacking !== null) {
+      const code = lacking.codePointAt(0).toString(16).toUpperCase().padStart(4, '0');
+      const shown = /\p{Cc}/u.test(lacking) ? '' : `'${lacking}' `;
+      throw refusal(`page ${page}: no font of this browser has a letter for ${shown}(U+${code})`);
+    }
     const lines = text.split('/');
     let least = MostEm;
     while (least > 1 && letterHeight(least - 1) >= LeastLetterHeight) --least;

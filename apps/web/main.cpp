@@ -18,7 +18,6 @@ struct Page {
     host::LiveRun run{web::localTick, web::pagePictures()};
     web::Canvas canvas;
     web::Keys keys{&run, &canvas, nullptr};
-    pc::Picture picture;
     std::uint64_t frames = 0;
 };
 
@@ -31,8 +30,7 @@ EM_BOOL animationFrame(double, void*) {
         web::showTextScreen(page->run.pc().console());
         return EM_FALSE;
     }
-    page->run.pc().scanOut(page->picture);
-    page->canvas.draw(page->picture, page->run.system());
+    page->canvas.draw(page->run.pc(), page->run.system());
     web::countFrame(++page->frames);
     return EM_TRUE;
 }

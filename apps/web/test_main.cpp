@@ -35,6 +35,9 @@ EM_JS(void, putError, (const char* text), {
 // clang-format on
 
 constexpr double FrameBudgetMilliseconds = 8.0;
+// The page runs every pass up to K, a few thousand a second: beyond this it would not finish
+// while anyone waits for it.
+constexpr std::uint32_t MostPasses = 1'000'000;
 
 struct TestPage {
     TestPage(std::uint32_t start, std::uint32_t fps, std::uint64_t pass)
@@ -43,7 +46,6 @@ struct TestPage {
     std::uint64_t lastPass;
     web::Canvas canvas;
     web::Keys keys{nullptr, &canvas, nullptr};
-    pc::Picture picture;
     double passMilliseconds = 0;  // time spent in passes, start-up left out
     std::uint64_t frames = 0;
 };
@@ -51,7 +53,7 @@ struct TestPage {
 TestPage* page = nullptr;
 
 void redraw() {
-    page->canvas.draw(page->picture, page->run.system());
+    page->canvas.draw(page->run.pc(), page->run.system());
 }
 
 EM_BOOL animationFrame(double, void*) {
@@ -68,7 +70,6 @@ EM_BOOL animationFrame(double, void*) {
         if (passEnd - frameStart >= FrameBudgetMilliseconds) break;
     }
     const double drawStart = emscripten_get_now();
-    page->run.pc().scanOut(page->picture);
     redraw();
     const double drawMilliseconds = emscripten_get_now() - drawStart;
     web::countFrame(++page->frames);
@@ -86,7 +87,11 @@ int main(int argc, char** argv) {
     std::uint32_t pass = 0;
     if (argc < 4 || !parseTimeOfDay(argv[1], start) || !parseNumber(argv[2], fps) || fps == 0 ||
         fps > 1000 || !parseNumber(argv[3], pass)) {
-        putError("usage: test.html?start=HH:MM:SS.cc&fps=N&pass=K[&stage=NAME] (N from 1 to 1000)");
+        putError("usage: test.html?start=HH:MM:SS.cc&fps=N&pass=K[&stage=NAME] (N from 1 to 1000, K from 0 to 1000000)");
+        return 0;
+    }
+    if (pass > MostPasses) {
+        putError("pass=K: at most 1000000, since the page runs every pass up to K");
         return 0;
     }
     const std::string_view stageName = argc >= 5 ? std::string_view{argv[4]} : std::string_view{};

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <string_view>
 
 #include "data/pages.h"
@@ -19,6 +21,17 @@ namespace glasspane::window {
 namespace {
 
 int displayOf(SDL_Window* window) { return std::max(SDL_GetWindowDisplayIndex(window), 0); }
+
+constexpr int FallbackLimit = 8192;  // when the desktop's size cannot be had
+
+// The largest size worth rendering: the desktop's. A window made larger by another program
+// (a window manager obeys nobody's maximum) is brought back to it before anything is drawn.
+Size desktopSizeOf(SDL_Window* window) {
+    SDL_Rect desktop{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(displayOf(window), &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0)
+        return {FallbackLimit, FallbackLimit};
+    return {desktop.w, desktop.h};
+}
 
 int refreshRateOf(SDL_Window* window) {
     SDL_DisplayMode mode{};
@@ -44,6 +57,8 @@ public:
     DesktopWindow& operator=(const DesktopWindow&) = delete;
 
     int run(const volatile std::sig_atomic_t& signalled) {
+        current = this;
+        onDisplayLoss(endWithoutDisplay);
         Status status = run_.startUp();
         while (status == Status::Running) {
             pumpEvents();
@@ -54,13 +69,38 @@ public:
             show();
             pacer_.waitForNextPass();
         }
-        const std::string_view console = run_.pc().console();
-        std::fwrite(console.data(), 1, console.size(), stdout);
-        std::fflush(stdout);
+        writeConsole();
         return run_.pc().exitCode().value_or(0);
     }
 
 private:
+    static inline DesktopWindow* current = nullptr;
+
+    // The display is gone, and with it every way to reach Esc: the system is closed as a user
+    // would close it, its credits text printed, and the program ends with the no-display code.
+    // Nothing here touches the display again.
+    [[noreturn]] static void endWithoutDisplay() {
+        if (current != nullptr) {
+            host::LiveRun& run = current->run_;
+            run.requestClose();
+            for (int pass = 0; pass < 64 && run.runPass() == Status::Running; ++pass) {
+            }
+            current->writeConsole();
+        }
+        std::fprintf(stderr, "glasspane: the display was lost (its connection closed)\n");
+        std::fflush(stderr);
+        std::_Exit(NoDisplayExitCode);
+    }
+
+    // The system's console text as it printed it. On a terminal one line break follows, so
+    // the shell's prompt starts a line of its own; a file or a pipe gets the system's bytes.
+    void writeConsole() {
+        const std::string_view console = run_.pc().console();
+        std::fwrite(console.data(), 1, console.size(), stdout);
+        if (!console.empty() && isatty(STDOUT_FILENO) != 0) std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+
     void pumpEvents() {
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) {
@@ -96,8 +136,12 @@ private:
         case SDL_WINDOWEVENT_CLOSE:
             closing_ = true;
             break;
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+            keepWithinDesktop();
+            redraw_ = true;
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
             redraw_ = true;
@@ -171,8 +215,33 @@ private:
         redraw_ = true;
     }
 
+    // Brings a window larger than the desktop back to the desktop's size; true when it fits.
+    bool keepWithinDesktop() {
+        SDL_Window* w = screen_.window;
+        if (w == nullptr) return false;
+        const Size limit = desktopSizeOf(w);
+        SDL_SetWindowMaximumSize(w, limit.w, limit.h);
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(w, &width, &height);
+        if (width <= limit.w && height <= limit.h) return true;
+        const Uint32 fullScreen = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        if (fullScreen != 0) {
+            // Full screen once more: the desktop's size, placed anew.
+            SDL_SetWindowFullscreen(w, 0);
+            SDL_SetWindowSize(w, limit.w, limit.h);
+            SDL_SetWindowFullscreen(w, fullScreen);
+        } else {
+            SDL_SetWindowSize(w, std::min(width, limit.w), std::min(height, limit.h));
+        }
+        SDL_GetWindowSize(w, &width, &height);
+        return width <= limit.w && height <= limit.h;
+    }
+
     void show() {
         if (screen_.window == nullptr || !presenter_) return;
+        // Nothing is drawn at a size no desktop has; the system runs on until it is back.
+        if (!keepWithinDesktop()) return;
         // A minimised or hidden window shows nothing; the system runs on regardless.
         if ((SDL_GetWindowFlags(screen_.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0)
             return;

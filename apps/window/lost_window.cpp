@@ -2,6 +2,8 @@
 
 #include <SDL_syswm.h>
 
+#include <cstdlib>
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
 #endif
@@ -14,6 +16,12 @@ namespace {
 
 Window watched = 0;
 bool lossError = false;
+void (*displayLossAction)() = nullptr;
+
+int displayLost(Display*) {
+    if (displayLossAction != nullptr) displayLossAction();
+    std::_Exit(2);
+}
 
 // Errors about the lost window are expected while it is closed down; other errors have no
 // remedy here either, and ending the system over one would be worse than carrying on.
@@ -47,11 +55,17 @@ bool takeLossError() {
     return lost;
 }
 
+void onDisplayLoss(void (*end)()) {
+    displayLossAction = end;
+    XSetIOErrorHandler(displayLost);
+}
+
 #else
 
 void watchForLoss(SDL_Window*) {}
 bool isWindowLoss(const SDL_Event&) { return false; }
 bool takeLossError() { return false; }
+void onDisplayLoss(void (*)()) {}
 
 #endif
 

@@ -1,7 +1,7 @@
 // Another X client may destroy the window under us (a window manager's "destroy", or
 // `xdotool windowclose`). Xlib's default answer to the errors that follow is to end the process;
 // here they are ignored and the loss is seen as an event, so the window can be opened anew and
-// the system runs on.
+// the system runs on. A lost display has no remedy: the program ends, in its own words.
 #pragma once
 
 #include <SDL.h>
@@ -15,5 +15,10 @@ void watchForLoss(SDL_Window* window);
 bool isWindowLoss(const SDL_Event& event);
 // Whether an X error named the watched window since the last call.
 bool takeLossError();
+
+// When the connection to the display itself is lost (the X server ended, or another client
+// killed this one), `end` is called and must not return; without it Xlib would print its own
+// message and end the process with a code of its choosing.
+void onDisplayLoss(void (*end)());
 
 }  // namespace glasspane::window

@@ -14,12 +14,13 @@
 #include "screensaver.h"
 #include "window_options.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 using namespace glasspane::window;
-
-constexpr int NoDisplayExitCode = 2;
-constexpr int NoRendererExitCode = 3;
 
 volatile std::sig_atomic_t closeRequested = 0;
 
@@ -40,6 +41,15 @@ int noDisplay(const std::string& detail) {
 
 bool isHeadlessDriver(std::string_view driver) { return driver == "offscreen" || driver == "dummy"; }
 
+// Under the sanitizers, leaks are looked for before SDL closes down: the graphics drivers it
+// unloads take with them the pointers to what they still hold, which would look lost.
+void quitSdl() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+    SDL_Quit();
+}
+
 // As the screensaver's hack, in the window it names (SDL is running).
 int runScreensaver(const WindowOptions& options, const DesktopRun& desktop, std::string& error) {
     ForeignRun how{0, desktop.look, desktop.pages};
@@ -48,12 +58,12 @@ int runScreensaver(const WindowOptions& options, const DesktopRun& desktop, std:
     } else if (const auto window = screensaverWindow(std::getenv("XSCREENSAVER_WINDOW"), error)) {
         how.window = *window;
     } else {
-        SDL_Quit();
+        quitSdl();
         std::fprintf(stderr, "glasspane: %s\n", error.c_str());
         return glasspane::host::UsageExitCode;
     }
     const std::optional<int> code = runInForeignWindow(how, closeRequested, error);
-    SDL_Quit();
+    quitSdl();
     if (!code) {
         std::fprintf(stderr, "glasspane: cannot draw into the window (%s)\n", error.c_str());
         return NoRendererExitCode;
@@ -93,18 +103,18 @@ int main(int argc, char** argv) {
     // With no display named, SDL may fall back to a driver that shows nothing.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || isHeadlessDriver(driver)) {
-        SDL_Quit();
+        quitSdl();
         return noDisplay(std::string("video driver: ") + (driver != nullptr ? driver : "none"));
     }
     std::string error;
     if (options.root) return runScreensaver(options, how, error);
     std::optional<Screen> screen = openScreen(error, options.windowed);
     if (!screen) {
-        SDL_Quit();
+        quitSdl();
         std::fprintf(stderr, "glasspane: cannot open a window (%s)\n", error.c_str());
         return NoRendererExitCode;
     }
     const int code = runDesktop(*screen, how, closeRequested);
-    SDL_Quit();
+    quitSdl();
     return code;
 }

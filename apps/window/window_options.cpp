@@ -13,9 +13,7 @@ const char* Footer = R"(Keys:
   Alt+Enter, F11   switch between full screen and a window
   F2               the next look: lines (the mode's 400 lines), blend (each line pair summed)
 As the screensaver's hack (--root, --window-id) keys are the screensaver's: SIGTERM ends it.
-
-Exit code: the system's own (0 after Esc), 2 for bad options or no display to show on, 3 for
-a window that cannot be opened or drawn into.)";
+)";
 
 }  // namespace
 
@@ -23,7 +21,7 @@ ParsedWindowCommandLine parseWindowCommandLine(int argc, const char* const* argv
     CLI::App app{"glasspane: five pages of lettering as a pane of rippled glass, lit from behind "
                  "by a red, a green and a blue light. Full screen at the desktop's resolution.",
                  "glasspane"};
-    app.footer(Footer);
+    app.footer(std::string(Footer) + "\n" + host::ExitCodesHelp);
     app.set_version_flag("--version", std::string("glasspane ") + GLASSPANE_VERSION);
     WindowOptions options;
     CLI::Option* windowed = app.add_flag(

@@ -67,7 +67,7 @@ case_lintian() {
   local deb
   deb=$(the_deb)
   # Warnings are shown; an error fails.
-  lintian --fail-on error --no-tag-display-limit --display-info "$deb"
+  lintian --fail-on error --tag-display-limit 0 --display-info "$deb"
 }
 
 # The unpacked copy is run in a mount namespace of its own, where empty folders lie over the

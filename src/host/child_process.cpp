@@ -66,6 +66,9 @@ ChildProcess::ChildProcess(const ChildOptions& options) {
         switch (stream.kind) {
         case ChildStream::Kind::Inherited:
             break;
+        case ChildStream::Kind::Closed:
+            posix_spawn_file_actions_addclose(&actions, target);
+            break;
         case ChildStream::Kind::Pipe: {
             int ends[2];
             if (pipe2(ends, O_CLOEXEC) != 0) {
@@ -163,6 +166,11 @@ ChildProcess::~ChildProcess() {
 void ChildProcess::closeInput() {
     if (input_ >= 0) close(input_);
     input_ = -1;
+}
+
+void ChildProcess::closeOutput() {
+    if (output_ >= 0) close(output_);
+    output_ = -1;
 }
 
 bool ChildProcess::signal(int number) {

@@ -15,9 +15,11 @@ namespace glasspane::host {
 // Where one of the child's standard streams goes.
 class ChildStream {
 public:
-    enum class Kind { Inherited, Pipe, File, Descriptor };
+    enum class Kind { Inherited, Closed, Pipe, File, Descriptor };
 
     static ChildStream inherited() { return {Kind::Inherited, {}, 0, -1}; }
+    // Closed: the child starts without it.
+    static ChildStream closed() { return {Kind::Closed, {}, 0, -1}; }
     // A pipe; the parent's end is the child's input(), output() or error().
     static ChildStream pipe() { return {Kind::Pipe, {}, 0, -1}; }
     // A file opened for the child with these open(2) flags.
@@ -71,6 +73,7 @@ public:
     int output() const { return output_; }
     int error() const { return error_; }
     void closeInput();
+    void closeOutput();
 
     // Sends a signal to it, or to its whole group when it has one; false once it has ended.
     bool signal(int number);

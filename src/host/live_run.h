@@ -25,8 +25,8 @@ public:
     Status runPass();  // at the clock's tick now; a close request is seen by this pass
     // A key of the host's keyboard goes down or up.
     void key(const KeyScanCode& key, bool pressed) { feedKey(pc_, key, pressed); }
-    // Every way of closing a front-end leaves as a user would: Esc's press code is the last
-    // thing the keyboard controller delivered when the next pass polls it.
+    // Every way of closing a front-end leaves as a user would: Esc's press code reaches the
+    // keyboard controller, and a pass's poll sees it once the bytes before it have been seen.
     void requestClose() { pc_.receiveScanCode(EscPressCode); }
 
     pc::EmulatedPc& pc() { return pc_; }

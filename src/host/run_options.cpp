@@ -42,12 +42,19 @@ RunOptions RunOptionParser::finish() const {
 }
 
 std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* argv) {
+    // What the parser does not know is named here, an unknown option first, in the order
+    // given (the parser's own message lists them last to first).
+    app.allow_extras();
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
         throw OptionError(std::string(e.what()) + " (see --help)");
     }
+    const std::vector<std::string> extras = app.remaining();
+    for (const std::string& extra : extras)
+        if (extra.size() > 1 && extra[0] == '-') throw OptionError(extra + ": not an option (see --help)");
+    if (!extras.empty()) throw OptionError(extras.front() + ": not expected (see --help)");
     return std::nullopt;
 }
 

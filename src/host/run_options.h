@@ -23,6 +23,16 @@ public:
 
 inline constexpr int UsageExitCode = 2;
 
+// How the programs end, for their --help (the README's table says the same).
+inline constexpr const char* ExitCodesHelp = R"(Exit codes (glasspane and glasspane-record):
+  0         the system ended on Esc (closing the window, SIGINT and SIGTERM to the window
+            leave the same way), or the recording is complete
+  1         the system's memory exit
+  2         bad input, a failed output (an unwritten credits text too), no display to show
+            the window on, or a display that was lost
+  3         no renderer: the window cannot be opened or drawn into (an 8-bit screen)
+  130, 143  the recorder was stopped by SIGINT (Ctrl-C) or SIGTERM: what it made is removed)";
+
 struct RunOptions {
     const Look* look = &defaultLook();
     std::optional<std::string> pagesFile;

@@ -22,7 +22,7 @@ std::span<const KeyScanCode> keyScanCodes();
 std::optional<KeyScanCode> keyForHidUsage(std::uint16_t usage);
 std::optional<KeyScanCode> keyForDomCode(std::string_view code);
 
-// Feeds the latch as the keyboard controller would deliver the key: E0h first when extended,
+// Sends the key to the keyboard controller as a keyboard does: E0h first when extended,
 // then the press code, or the release code (press + 80h).
 void feedKey(pc::EmulatedPc& pc, const KeyScanCode& key, bool pressed);
 

@@ -160,10 +160,10 @@ TEST(WholeSystem, EscAtAPassEndsInTextModeWithTheCreditsAndCodeZero) {
     SimulatedRun run(hundredths("12:34:56.78"), 70);
     ASSERT_EQ(run.startUp(), Status::Running);
     for (int k = 0; k < 20; ++k) ASSERT_EQ(run.runPass(), Status::Running);
-    run.pc().receiveScanCode(0x01);
-    run.pc().receiveScanCode(0x81);  // released again before the poll: not seen
+    run.pc().receiveScanCode(0x81);  // Esc released: not an ending
     ASSERT_EQ(run.runPass(), Status::Running);
     run.pc().receiveScanCode(0x01);
+    run.pc().receiveScanCode(0x81);  // released again before the poll: the press is still seen
     ASSERT_EQ(run.runPass(), Status::Ended);
     EXPECT_TRUE(run.pc().textMode());
     EXPECT_EQ(run.pc().console(), std::string(CreditsText, 103));

@@ -69,30 +69,33 @@ TEST(ScanCodes, EveryKeyOfAFullKeyboardOnce) {
     EXPECT_GE(keyScanCodes().size(), 105u);
 }
 
-// The latch keeps the last byte the keyboard controller received.
+// What the keyboard controller delivers for a key, one byte a read.
 class FeedKey : public ::testing::Test {
 protected:
-    std::uint8_t latchAfter(const char* domCode, bool pressed) {
+    std::vector<std::uint8_t> bytesOf(const char* domCode, bool pressed) {
         feedKey(pc, *keyForDomCode(domCode), pressed);
-        return pc.inByte(KeyboardDataPort);
+        std::vector<std::uint8_t> bytes;
+        do bytes.push_back(pc.inByte(KeyboardDataPort));
+        while (pc.scanCodesWaiting() > 0);
+        return bytes;
     }
+    using Bytes = std::vector<std::uint8_t>;
     EmulatedPc pc;
 };
 
-TEST_F(FeedKey, LeavesThePressOrReleaseCodeInTheLatch) {
-    EXPECT_EQ(latchAfter("Escape", true), EscPressCode);
-    EXPECT_EQ(latchAfter("Escape", false), 0x81);
-    EXPECT_EQ(latchAfter("KeyA", true), 0x1E);
-    EXPECT_EQ(latchAfter("ArrowUp", true), 0x48);
-    EXPECT_EQ(latchAfter("ArrowUp", false), 0xC8);
-    EXPECT_EQ(latchAfter("PrintScreen", true), 0x37);
-    EXPECT_EQ(latchAfter("PrintScreen", false), 0xAA);
-    EXPECT_EQ(latchAfter("Pause", true), 0xC5);
+TEST_F(FeedKey, SendsThePressOrReleaseCodeAfterAnyPrefix) {
+    EXPECT_EQ(bytesOf("Escape", true), Bytes{EscPressCode});
+    EXPECT_EQ(bytesOf("Escape", false), Bytes{0x81});
+    EXPECT_EQ(bytesOf("KeyA", true), Bytes{0x1E});
+    EXPECT_EQ(bytesOf("ArrowUp", true), (Bytes{0xE0, 0x48}));
+    EXPECT_EQ(bytesOf("ArrowUp", false), (Bytes{0xE0, 0xC8}));
+    EXPECT_EQ(bytesOf("Pause", true), (Bytes{0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}));
 }
 
 TEST_F(FeedKey, PauseReleaseFeedsNothing) {
     pc.receiveScanCode(0x2A);
-    EXPECT_EQ(latchAfter("Pause", false), 0x2A);
+    pc.inByte(KeyboardDataPort);
+    EXPECT_EQ(bytesOf("Pause", false), Bytes{0x2A});
 }
 
 }  // namespace

@@ -109,17 +109,18 @@ class DosBox:
             f"[sdl]\nfullscreen=false\n[dosbox]\nmemsize=16\ncaptures={self.capture}\n"
             f"[cpu]\ncore=dynamic\ncycles={cycles}\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n")
 
-    def batch(self, command, setup=None):
+    def batch(self, command, setup=None, after=()):
         """RUN.BAT runs one command with its output in OUT.TXT and its exit code in CODE.TXT,
-        then leaves DOSBox: DOS has no other way to hand over an exit code."""
+        then the lines of `after`, then leaves DOSBox: DOS has no other way to hand over an
+        exit code."""
         lines = ["@echo off"] + ([setup] if setup else []) + [f"{command} > OUT.TXT"]
         lines += [f"if errorlevel {code} goto e{code}" for code in (255, 2, 1)]
         lines += ["echo 0 > CODE.TXT", "goto done"]
         for code in (255, 2, 1):
             lines += [f":e{code}", f"echo {code} > CODE.TXT", "goto done"]
-        lines += [":done", "exit"]
+        lines += [":done", *after, "exit"]
         (self.drive / "RUN.BAT").write_bytes("".join(line + "\r\n" for line in lines).encode())
-        for name in ("OUT.TXT", "CODE.TXT"):
+        for name in ("OUT.TXT", "CODE.TXT", "KEYS.TXT"):
             (self.drive / name).unlink(missing_ok=True)
 
     def start(self, seconds, headless=False):
@@ -186,10 +187,11 @@ class DosBox:
 
     def hold_esc_until_end(self):
         """A quick tap can fall between two reads of port 60h: the release code replaces the
-        press. Esc is held for half a second, and again while the program has not ended."""
-        for _ in range(10):
+        press. Esc is held for a quarter of a second, shorter than the keyboard's repeat delay
+        (so no repeat reaches DOS after the program), and again while it has not ended."""
+        for _ in range(20):
             self.keys("keydown", "Escape")
-            time.sleep(0.5)
+            time.sleep(0.25)
             self.keys("keyup", "Escape")
             if self.wait_for_code(5):
                 return True
@@ -236,19 +238,36 @@ def end_on_esc(dosbox, credits, what):
     same_text(dosbox.output(), credits, f"{what} after Esc")
 
 
+# After the program, CHOICE takes the first key DOS has: Esc (choice 1) when the program left
+# it in the BIOS's keyboard buffer, else the K the check types once it has seen CHOICE wait.
+KEYS_AFTER = ["choice /c:\x1bk /n > NUL", "if errorlevel 2 goto empty", "echo held > KEYS.TXT",
+              "goto keys", ":empty", "echo empty > KEYS.TXT", ":keys"]
+
+
 def esc_exit(args, work):
     use_display(args)
     credits = snapshot(args, work, "--console", "esc").read_bytes()
     dosbox = DosBox(args, work)
     dosbox.configure("max")
-    dosbox.batch("GLASS")
+    dosbox.batch("GLASS", after=KEYS_AFTER)
     dosbox.open_window(180)
+    keys = dosbox.drive / "KEYS.TXT"
     try:
         time.sleep(3)
         end_on_esc(dosbox, credits, "GLASS.COM")
+        time.sleep(1.5)
+        if not keys.exists():
+            dosbox.keys("key", "k")
+            deadline = time.monotonic() + 10
+            while not keys.exists() and time.monotonic() < deadline:
+                time.sleep(0.2)
+        left = keys.read_text(errors="replace").strip() if keys.exists() else ""
+        if left != "empty":
+            raise CheckFailed("after GLASS.COM, DOS's keyboard buffer " +
+                              ("still held a key (Esc)" if left == "held" else "could not be read"))
     finally:
         dosbox.stop()
-    return "GLASS.COM ended by a held Esc: the credits text and exit code 0"
+    return "GLASS.COM ended by a held Esc: the credits text, exit code 0 and an empty keyboard buffer"
 
 
 # --- Pictures -----------------------------------------------------------------------------------

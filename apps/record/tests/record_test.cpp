@@ -15,6 +15,8 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <thread>
+#include <csignal>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -55,15 +57,17 @@ void writeFile(const fs::path& path, const void* bytes, std::size_t size) {
 }
 
 // Runs `program` with `args`; standard output and error are collected through files in
-// `folder`. `path`, when given, replaces PATH.
+// `folder`. `path`, when given, replaces PATH; `output`, when given, is its standard output.
 Outcome runProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& folder,
-               const std::optional<std::string>& path = std::nullopt) {
+               const std::optional<std::string>& path = std::nullopt,
+               const std::optional<host::ChildStream>& output = std::nullopt) {
     fs::path outFile = folder / "stdout.txt";
     fs::path errFile = folder / "stderr.txt";
+    fs::remove(outFile);
     host::ChildOptions options;
     options.arguments = {program};
     options.arguments.insert(options.arguments.end(), args.begin(), args.end());
-    options.output = host::ChildStream::writeTo(outFile.string());
+    options.output = output ? *output : host::ChildStream::writeTo(outFile.string());
     options.error = host::ChildStream::writeTo(errFile.string());
     if (path) options.environment = {{"PATH", *path}};
     Outcome run;
@@ -79,8 +83,21 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
 }
 
 Outcome record(const std::vector<std::string>& args, const fs::path& folder,
-           const std::optional<std::string>& path = std::nullopt) {
-    return runProgram(GLASSPANE_RECORD_EXECUTABLE, args, folder, path);
+           const std::optional<std::string>& path = std::nullopt,
+           const std::optional<host::ChildStream>& output = std::nullopt) {
+    return runProgram(GLASSPANE_RECORD_EXECUTABLE, args, folder, path, output);
+}
+
+// The names in a folder, hidden ones too (a temporary file left behind shows here).
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+void writeScript(const fs::path& path, const std::string& text) {
+    writeFile(path, text.data(), text.size());
+    fs::permissions(path, fs::perms::owner_all);
 }
 
 // ---- the system driven directly ------------------------------------------------------------
@@ -641,6 +658,7 @@ struct ErrorCase {
     std::vector<std::string> args;  // "@" stands for the test's folder
     const char* message;            // a part of the one-line message
     const char* output = nullptr;   // a file that must not be left behind, in the test's folder
+    const char* kept = nullptr;     // what the user had there, which must still be there
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
@@ -669,6 +687,11 @@ protected:
         // A raw file on a full disk: the writes fail part of the way through.
         std::error_code ignored;
         fs::create_symlink("/dev/full", file("full.raw"), ignored);
+        writeFile(file("long.bin"), std::string(40001, '\0').data(), 40001);
+        fs::create_directory(file("clip.mp4"));
+        fs::create_directory(file("full.mkv"));
+        writeFile(file("full.mkv/mine"), "x", 1);
+        fs::create_directory(file("frames.raw"));
     }
 };
 
@@ -693,6 +716,11 @@ TEST_P(ErrorCases, OneLineExitCodeTwoAndNothingLeftBehind) {
     if (c.output) {
         EXPECT_FALSE(fs::exists(file(c.output))) << c.output;
     }
+    if (c.kept) {
+        EXPECT_TRUE(fs::exists(fs::symlink_status(file(c.kept)))) << c.kept;
+    }
+    // Nothing is said to be removed that the recorder did not make.
+    EXPECT_EQ(run.err.find("removed"), std::string::npos) << run.err;
 }
 
 const char* const Raw = "@/out.raw";
@@ -708,7 +736,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NoTimeAtAll", {"--start", "noon", "-o", Raw}, "not a time of day", "out.raw"},
         ErrorCase{"FpsZero", {"--fps", "0", "-o", Raw}, "--fps", "out.raw"},
         ErrorCase{"FpsAboveRange", {"--fps", "1001", "-o", Raw}, "--fps", "out.raw"},
-        ErrorCase{"FpsNotWhole", {"--fps", "29.97", "-o", Raw}, "--fps", "out.raw"},
+        ErrorCase{"FpsNotWhole", {"--fps", "29.97", "-o", Raw}, "--fps 29.97: the rate is a whole number of passes a second", "out.raw"},
+        ErrorCase{"FpsHexadecimal", {"--fps", "0x10", "-o", Raw}, "--fps 0x10", "out.raw"},
+        ErrorCase{"FramesHexadecimal", {"--frames", "0x10", "-o", Raw}, "--frames 0x10", "out.raw"},
+        ErrorCase{"UnknownOptionNamedFirst", {"--frams", "5", "-o", Raw}, "--frams: not an option", "out.raw"},
+        ErrorCase{"StrayArgument", {"5", "-o", Raw}, "5: not expected", "out.raw"},
         ErrorCase{"NoFrames", {"--frames", "0", "-o", Raw}, "--frames", "out.raw"},
         ErrorCase{"NoSeconds", {"--seconds", "0", "-o", Raw}, "--seconds", "out.raw"},
         ErrorCase{"LessThanAFrame", {"--seconds", "0.001", "-o", Raw}, "less than one frame", "out.raw"},
@@ -725,11 +757,18 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PatternWithoutField", {"--frames", "2", "-o", "@/frame.png"}, "exactly one integer field", "frame.png"},
         ErrorCase{"PatternWithTwoFields", {"--frames", "2", "-o", "@/f%d-%d.png"}, "exactly one integer field"},
         ErrorCase{"PatternWithTextField", {"--frames", "2", "-o", "@/f%s.png"}, "one integer field"},
+        ErrorCase{"PatternFieldTooWide", {"--frames", "2", "-o", "@/f%9999d.png"}, "too wide for a file name"},
+        ErrorCase{"PatternPrecisionTooWide", {"--frames", "2", "-o", "@/f%.9999d.png"}, "too wide for a file name"},
+        ErrorCase{"PatternNameTooLong", {"--frames", "2", "-o", "@/f%300d.png"}, "would be 305 characters long"},
         ErrorCase{"FolderMissing", {"--frames", "2", "-o", "@/nowhere/out.raw"}, "does not exist"},
         ErrorCase{"FolderMissingForFrames", {"--frames", "2", "-o", "@/nowhere/%04d.png"}, "does not exist"},
         ErrorCase{"FolderIsAFile", {"--frames", "2", "-o", "@/a-file/out.mkv"}, "is not a folder"},
         ErrorCase{"PagesMissing", {"--pages", "@/none.bin", "-o", Raw}, "--pages", "out.raw"},
         ErrorCase{"PagesShort", {"--pages", "@/short.bin", "-o", Raw}, "39999 bytes", "out.raw"},
+        ErrorCase{"PagesLong", {"--pages", "@/long.bin", "-o", Raw}, "long.bin: 40001 bytes", "out.raw"},
+        ErrorCase{"PagesEndlessDevice", {"--pages", "/dev/zero", "-o", Raw}, "--pages /dev/zero: a character device", "out.raw"},
+        ErrorCase{"PagesFolder", {"--pages", "@/empty", "-o", Raw}, "a folder, not a page pictures file", "out.raw"},
+        ErrorCase{"PagesUnreadable", {"--pages", "/proc/self/mem", "-o", Raw}, "--pages /proc/self/mem: 0 bytes", "out.raw"},
         ErrorCase{"PagesLastRow", {"--pages", "@/last-row.bin", "-o", Raw}, "picture 3 of 5 has lettering in its last row", "out.raw"},
         ErrorCase{"PagesLastColumn", {"--pages", "@/last-column.bin", "-o", Raw}, "picture 5 of 5 has lettering in its last column", "out.raw"},
         ErrorCase{"TextTooLong", {"--text", "a line far too long for the glass", "-o", Raw},
@@ -745,10 +784,257 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"SizeRaw", {"--size", "1600x1200", "-o", Raw}, "raw frames are always", "out.raw"},
         ErrorCase{"SizeOddFourTwoZero", {"--size", "1004x753", "--look", "blend", "-o", "@/out.mp4"},
                   "a 4:2:0 video needs an even width and height", "out.mp4"},
-        ErrorCase{"DiskFull", {"--start", "12:00:00.00", "--frames", "20", "-o", "@/full.raw"}, "No space left on device", "full.raw"},
+        ErrorCase{"DiskFull", {"--start", "12:00:00.00", "--frames", "20", "-o", "@/full.raw"}, "No space left on device", nullptr, "full.raw"},
+        ErrorCase{"VideoOverAFolder", {"--frames", "2", "-o", "@/clip.mp4"}, "there is a folder of that name", nullptr, "clip.mp4"},
+        ErrorCase{"VideoOverAFullFolder", {"--frames", "2", "-o", "@/full.mkv"}, "there is a folder of that name", nullptr, "full.mkv/mine"},
+        ErrorCase{"RawOverAFolder", {"--frames", "2", "-o", "@/frames.raw"}, "there is a folder of that name", nullptr, "frames.raw"},
+        ErrorCase{"RawLargerThanTheDisk", {"--frames", "4294967295", "-o", Raw}, "4,294,967,295 frames need 549,755,813,760,000 bytes", "out.raw"},
         ErrorCase{"FfmpegMissing", {"--start", "12:00:00.00", "--frames", "5", "-o", "@/out.mp4"}, "ffmpeg not found", "out.mp4"},
         ErrorCase{"FfmpegFails", {"--start", "12:00:00.00", "--frames", "5", "-o", "@/out.mp4"}, "Encoder libx264 broke down", "out.mp4"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- numbers, names and devices --------------------------------------------------------------
+
+// Every way out is named in --help, with the same codes as the window's.
+TEST_F(RecordTest, HelpNamesEveryExitCode) {
+    Outcome run = record({"--help"}, folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  130, 143 "})
+        EXPECT_NE(run.out.find(code), std::string::npos) << code;
+}
+
+TEST_F(RecordTest, NumbersAreDecimalWithOrWithoutLeadingZeros) {
+    Outcome run = record({"--start", "06:00:00.00", "--fps", "070", "--frames", "010", "-o", file("zeros.raw")}, folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    expectRawFrames(readFile(file("zeros.raw")), referencePictures(hundredths("06:00:00.00"), 70, 10));
+    Outcome eight = record({"--start", "06:00:00.00", "--frames", "08", "-o", file("eight.raw")}, folder_);
+    ASSERT_EQ(eight.exitCode, 0) << eight.err;
+    EXPECT_EQ(fs::file_size(file("eight.raw")), 8 * FrameBytes);
+}
+
+TEST_F(RecordTest, ExtensionsChooseTheFormWhateverTheirCase) {
+    Outcome raw = record({"--start", "06:00:00.00", "--frames", "2", "-o", file("OUT.RAW")}, folder_);
+    ASSERT_EQ(raw.exitCode, 0) << raw.err;
+    EXPECT_EQ(fs::file_size(file("OUT.RAW")), 2 * FrameBytes);
+    Outcome png = record({"--start", "06:00:00.00", "--frames", "2", "-o", file("F%d.Png")}, folder_);
+    ASSERT_EQ(png.exitCode, 0) << png.err;
+    EXPECT_TRUE(fs::exists(file("F1.Png")));
+}
+
+// A device takes raw frames as they are and is never removed: /dev/null is a run that keeps
+// nothing.
+TEST_F(RecordTest, ACharacterDeviceTakesRawFrames) {
+    Outcome run = record({"--start", "06:00:00.00", "--frames", "3", "-o", "/dev/null"}, folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("3 frames"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// However wide the field, every frame gets a name of its own: none overwrites another.
+TEST_F(RecordTest, AWideFieldStillGivesEveryFrameItsOwnName) {
+    for (const char* pattern : {"w%64d.png", "p%.99d.png", "m%-80d.png"}) {
+        SCOPED_TRACE(pattern);
+        fs::remove_all(file("frames"));
+        fs::create_directory(file("frames"));
+        Outcome run = record({"--start", "06:00:00.00", "--frames", "3", "-o", (file("frames") / pattern).string()}, folder_);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(namesIn(file("frames")).size(), 3u);
+    }
+}
+
+// ---- what the user has is never lost -----------------------------------------------------------
+
+// A failed run that would have replaced the user's file leaves it as it was, says so, and
+// leaves no file of its own behind.
+TEST_F(RecordTest, AFailedRunLeavesAFileItWouldReplaceAsItWas) {
+    fs::create_directory(file("broken"));
+    writeScript(file("broken/ffmpeg"), "#!/bin/sh\nfor last; do :; done\necho partial > \"${last#file:}\"\n"
+                                       "echo 'Encoder broke down' >&2\nexit 1\n");
+    fs::create_directory(file("out"));
+    writeFile(file("out/mine.mp4"), "mine", 4);
+    writeFile(file("out/mine.raw"), "mine", 4);
+    writeFile(file("out/pages.bin"), "x", 1);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    } cases[] = {{"mine.mp4", {"--frames", "3"}},
+                 {"mine.raw", {"--frames", "3", "--pages", file("out/pages.bin").string()}},
+                 {"mine.raw", {"--esc-at", "4000000000"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--start", "06:00:00.00", "-o", file("out/" + std::string(c.name)).string()});
+        Outcome run = record(args, folder_, file("broken").string());
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_EQ(readFile(file("out/" + std::string(c.name))), "mine");
+        EXPECT_EQ(namesIn(file("out")), (std::set<std::string>{"mine.mp4", "mine.raw", "pages.bin"}));
+        EXPECT_EQ(run.err.find("removed"), std::string::npos) << run.err;
+    }
+}
+
+// A complete run replaces the file, and only then.
+TEST_F(RecordTest, ACompleteRunReplacesTheFileThroughALink) {
+    writeFile(file("old.raw"), "old", 3);
+    fs::create_symlink("old.raw", file("link.raw"));
+    Outcome run = record({"--start", "06:00:00.00", "--frames", "2", "-o", file("link.raw")}, folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(file("link.raw")));
+    EXPECT_EQ(fs::file_size(file("old.raw")), 2 * FrameBytes);
+    EXPECT_EQ(namesIn(folder_), (std::set<std::string>{"link.raw", "old.raw", "stderr.txt", "stdout.txt"}));
+}
+
+// ---- standard output -----------------------------------------------------------------------------
+
+struct CreditsCase {
+    const char* name;
+    host::ChildStream output;
+    const char* message;
+};
+
+void PrintTo(const CreditsCase& c, std::ostream* os) { *os << c.name; }
+
+class CreditsLost : public RecordTest, public ::testing::WithParamInterface<CreditsCase> {};
+
+// The credits text is the system's output: when it cannot be written, the run has failed.
+TEST_P(CreditsLost, IsAFailureOnOneLine) {
+    const CreditsCase& c = GetParam();
+    Outcome run = record({"--start", "21:00:00.00", "--esc-at", "3", "-o", file("out.raw")}, folder_, std::nullopt, c.output);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    // The frames were written all the same, and the line says where.
+    EXPECT_NE(run.err.find("3 frames"), std::string::npos) << run.err;
+    EXPECT_EQ(fs::file_size(file("out.raw")), 3 * FrameBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, CreditsLost,
+    ::testing::Values(CreditsCase{"Closed", host::ChildStream::closed(), "standard output is closed"},
+                      CreditsCase{"Full", host::ChildStream::writeTo("/dev/full"), "No space left on device"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecordTest, FramesToAClosedStandardOutputAreRefused) {
+    Outcome run = record({"--frames", "3", "-o", "-"}, folder_, std::nullopt, host::ChildStream::closed());
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find("standard output is closed"), std::string::npos) << run.err;
+}
+
+// A reader that takes part of the stream (`head -c 1000`) is told of in bytes.
+TEST_F(RecordTest, AReaderThatStopsEarlyIsToldOfInBytes) {
+    host::ChildOptions options;
+    options.arguments = {GLASSPANE_RECORD_EXECUTABLE, "--start", "06:00:00.00", "--frames", "50", "-o", "-"};
+    options.output = host::ChildStream::pipe();
+    options.error = host::ChildStream::writeTo(file("stderr.txt").string());
+    host::ChildProcess child(options);
+    ASSERT_TRUE(child.started());
+    char taken[1000];
+    std::size_t got = 0;
+    while (got < sizeof taken) {
+        ssize_t n = read(child.output(), taken + got, sizeof taken - got);
+        ASSERT_GT(n, 0);
+        got += static_cast<std::size_t>(n);
+    }
+    child.closeOutput();
+    auto status = child.wait(std::chrono::seconds(60));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->shellCode(), 2);
+    std::string err = readFile(file("stderr.txt"));
+    EXPECT_NE(err.find("standard output closed after "), std::string::npos) << err;
+    EXPECT_NE(err.find(" bytes of frame 0"), std::string::npos) << err;
+    EXPECT_EQ(err.find("no frame was written"), std::string::npos) << err;
+}
+
+// ---- stopped by a signal -----------------------------------------------------------------------
+
+struct StopCase {
+    const char* name;
+    const char* output;  // in the test's folder
+    int signal;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StoppedBySignal : public RecordTest, public ::testing::WithParamInterface<StopCase> {
+protected:
+    // The recorder as a terminal's foreground job: in a process group of its own that the
+    // signal reaches as a whole, as Ctrl-C does.
+    std::unique_ptr<host::ChildProcess> startJob(const std::vector<std::string>& args,
+                                                 const std::optional<std::string>& path = std::nullopt) {
+        host::ChildOptions options;
+        options.arguments = {GLASSPANE_RECORD_EXECUTABLE};
+        options.arguments.insert(options.arguments.end(), args.begin(), args.end());
+        options.output = host::ChildStream::writeTo(file("stdout.txt").string());
+        options.error = host::ChildStream::writeTo(file("stderr.txt").string());
+        options.ownProcessGroup = true;
+        if (path) options.environment = {{"PATH", *path}};
+        return std::make_unique<host::ChildProcess>(options);
+    }
+    // Waits until the folder holds a file other than the two of standard output and error.
+    bool waitForOutput(const fs::path& folder) {
+        for (int i = 0; i < 600; ++i) {
+            for (const auto& name : namesIn(folder))
+                if (name != "stdout.txt" && name != "stderr.txt" && name != "ffmpeg" && name != "reading-done" &&
+                    fs::file_size(folder / name) > 0)
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    void expectStopped(host::ChildProcess& job, int signal) {
+        auto status = job.wait(std::chrono::seconds(60));
+        ASSERT_TRUE(status.has_value()) << "still running";
+        EXPECT_EQ(status->shellCode(), 128 + signal);
+        std::string err = readFile(file("stderr.txt"));
+        EXPECT_NE(err.find("glasspane-record: stopped after "), std::string::npos) << err;
+        EXPECT_EQ(err.find("ffmpeg failed"), std::string::npos) << err;
+        EXPECT_EQ(readFile(file("stdout.txt")), "");
+    }
+};
+
+// Mid-run: the whole group gets the signal, ffmpeg included if it were in it; the recorder's
+// own stop decides, every time, and nothing of the run is left.
+TEST_P(StoppedBySignal, MidRunEndsWithTheSignalsCodeAndLeavesNothing) {
+    const StopCase& c = GetParam();
+    fs::create_directory(file("out"));
+    auto job = startJob({"--start", "06:00:00.00", "--frames", "20000", "-o", file(std::string("out/") + c.output).string()});
+    ASSERT_TRUE(job->started());
+    ASSERT_TRUE(waitForOutput(file("out"))) << readFile(file("stderr.txt"));
+    ASSERT_TRUE(job->signal(c.signal));
+    expectStopped(*job, c.signal);
+    EXPECT_EQ(namesIn(file("out")), std::set<std::string>{});
+}
+
+class StoppedWhileEncoding : public StoppedBySignal {};
+
+// After the last frame, while ffmpeg finishes: a stop still counts until it has ended.
+TEST_P(StoppedWhileEncoding, StillCountsUntilTheEncoderHasEnded) {
+    const StopCase& c = GetParam();
+    fs::create_directory(file("slow"));
+    // An encoder that takes everything, says so, and then takes its time over the end.
+    writeScript(file("slow/ffmpeg"), "#!/bin/sh\ncat > /dev/null\ntouch '" + file("slow/reading-done").string() +
+                                         "'\nsleep 60\nfor last; do :; done\necho done > \"${last#file:}\"\n");
+    fs::create_directory(file("out"));
+    auto job = startJob({"--start", "06:00:00.00", "--frames", "3", "-o", file(std::string("out/") + c.output).string()},
+                        file("slow").string() + ":/usr/bin:/bin");
+    ASSERT_TRUE(job->started());
+    for (int i = 0; i < 600 && !fs::exists(file("slow/reading-done")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(file("slow/reading-done"))) << readFile(file("stderr.txt"));
+    ASSERT_TRUE(job->signal(c.signal));
+    expectStopped(*job, c.signal);
+    EXPECT_EQ(namesIn(file("out")), std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedBySignal,
+                         ::testing::Values(StopCase{"InterruptVideo", "clip.mkv", SIGINT},
+                                           StopCase{"TerminateVideo", "clip.mp4", SIGTERM},
+                                           StopCase{"InterruptRaw", "clip.raw", SIGINT},
+                                           StopCase{"TerminateRaw", "clip.raw", SIGTERM}),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedWhileEncoding,
+                         ::testing::Values(StopCase{"Interrupt", "clip.mkv", SIGINT},
+                                           StopCase{"Terminate", "clip.mp4", SIGTERM}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace glasspane::record

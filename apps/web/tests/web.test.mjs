@@ -321,6 +321,20 @@ describe('the real page', () => {
     await page.close();
   });
 
+  check('quick_tap_ends',
+    'a quick tap of Esc, press and release back to back, ends the system every time', async () => {
+    for (let run = 0; run < 20; ++run) {
+      const page = await open('index.html');
+      await waitForFrames(page, 3);
+      await page.waitForTimeout(Math.floor(Math.random() * 30));
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('#text-screen', {timeout: 5000})
+        .catch(() => assert.fail(`tap ${run} was missed`));
+      page.noErrors();
+      await page.close();
+    }
+  });
+
   // Available room: the window less the line saying what is shown and the hint line (20 px each).
   const boxes = [
     {viewport: {width: 1280, height: 760}, box: [960, 720]},
@@ -457,6 +471,23 @@ describe('the test page', () => {
     await page.close();
   });
 
+  // A pass the page could not reach while anyone waits, or past what a number holds, is
+  // refused on the page at once.
+  for (const {pass, message} of [
+    {pass: '18446744073709551615', message: /usage: test\.html/},
+    {pass: '4294967295', message: /pass=K: at most 1000000/},
+    {pass: '1000001', message: /pass=K: at most 1000000/},
+  ]) {
+    check('test_page_usage', `refuses pass=${pass}`, async () => {
+      const page = await open(`test.html?start=12:00:00.00&fps=70&pass=${pass}`);
+      await page.waitForFunction(() => document.body.dataset.error !== undefined, null, {timeout: 5000});
+      assert.match(await page.locator('#hint').textContent(), message);
+      assert.equal(await page.evaluate(() => document.body.dataset.pass), undefined);
+      page.noErrors();
+      await page.close();
+    });
+  }
+
   // Each stage from the query, held after the pass: exactly the native stage view's picture.
   // After the split and a page switch, so that every light and the second page's build show.
   check('stages_draw', 'shows each stage of the pass exactly as the native stage view makes it',
@@ -584,6 +615,9 @@ describe('your own words', () => {
       says: 'page 1 ("one line far too long for the glass") does not fit on the glass with ' +
         'letters of 24 pixels or more'},
     {name: 'text_refused_not_utf8', query: 'text=ok&text=%FF', says: 'page 2: the text is not UTF-8'},
+    // U+0378 is not a character yet: no font has it.
+    {name: 'text_refused_no_letter', query: 'text=ok&text=a%CD%B8b',
+      says: "page 2: no font of this browser has a letter for '\u0378' (U+0378)"},
     {name: 'text_refused_six', query: 'text=1&text=2&text=3&text=4&text=5&text=6',
       says: '6 texts; the glass shows at most 5 pages'},
   ];

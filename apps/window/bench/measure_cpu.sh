@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures, in one run on one virtual X screen, the processor time of glasspane and of a bare
 # SDL loop that presents a same-size streaming texture every refresh, each over the same
-# number of seconds. Also the X server's share while each runs.
+# number of seconds, and of glasspane as the screensaver's hack drawing into the root window
+# (--root). Also the X server's share while each runs.
 # Usage: measure_cpu.sh BUILD-DIR [SECONDS] [WIDTHxHEIGHT]
 set -euo pipefail
 build=${1:?build folder}
@@ -35,4 +36,5 @@ measure() {  # name command...
 
 echo "screen $size, $seconds s each"
 measure glasspane "$window"
+measure root "$window" --root
 measure bare-loop "$bare" $((seconds + 10))

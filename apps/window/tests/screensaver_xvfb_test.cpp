@@ -125,16 +125,16 @@ std::string barsFault(const Screenshot& s, int areaLeft, int areaTop, int areaWi
 }
 
 Environment displayAnd(const std::string& display, Environment more) {
-    more.emplace_back("DISPLAY", display);
+    more.push_back(displayVariable(display));
     return more;
 }
 
 // It ended as the system ends on Esc: exit code 0, the credits text and nothing else.
-void expectCleanEnd(Process& program, Clock::duration within) {
+void expectCleanEnd(Program& program, Clock::duration within) {
     const auto status = program.waitForExit(within);
     ASSERT_TRUE(status.has_value()) << "still running";
-    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << "\n" << program.err();
-    EXPECT_EQ(WEXITSTATUS(*status), 0) << program.err();
+    ASSERT_EQ(status->signal, 0) << "ended by signal " << status->signal << "\n" << program.err();
+    EXPECT_EQ(status->code, 0) << program.err();
     EXPECT_EQ(program.out(), creditsOnStdout());
 }
 
@@ -166,7 +166,7 @@ TEST_P(ScreensaverTarget, DrawsTheModeAtFourByThreeLetsInputPassAndEndsOnSigterm
     const int boxLeft = root ? 0 : 140;
     const int boxTop = root ? 0 : 50;
 
-    Process program(argv, displayAnd(x.display(), environment), OutputDir, c.name);
+    Program program(argv, displayAnd(x.display(), environment), OutputDir, c.name);
     std::string fault = "no screenshot";
     const auto shot = screenshotUntil(x.display(), OutputDir, Clock::now() + 60s, [&](const Screenshot& s) {
         fault = modePictureFault(s, boxLeft, boxTop);
@@ -201,7 +201,7 @@ TEST(ScreensaverWindow, ItsLossEndsTheRunAsEscDoes) {
     Xvfb x(800, 600);
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     MadeWindow made(x.display(), 0, 0, 800, 600);
-    Process program({GLASSPANE_WINDOW_EXE, "--window-id", std::to_string(made.id())},
+    Program program({GLASSPANE_WINDOW_EXE, "--window-id", std::to_string(made.id())},
                     displayAnd(x.display(), {}), OutputDir, "lost");
     const auto lit = screenshotUntil(x.display(), OutputDir, Clock::now() + 60s, [](const Screenshot& s) {
         return !s.black(400, 300) || !s.black(200, 200);
@@ -232,11 +232,11 @@ TEST_P(ScreensaverRefusal, SaysWhyOnOneLine) {
     Environment environment{{"XSCREENSAVER_WINDOW", c.screensaverWindow
                                                         ? std::optional<std::string>(c.screensaverWindow)
                                                         : std::nullopt}};
-    Process program(argv, displayAnd(x.display(), environment), OutputDir, c.name);
+    Program program(argv, displayAnd(x.display(), environment), OutputDir, c.name);
     const auto status = program.waitForExit(30s);
     ASSERT_TRUE(status.has_value()) << "still running";
-    ASSERT_TRUE(WIFEXITED(*status)) << program.err();
-    EXPECT_EQ(WEXITSTATUS(*status), c.exitCode) << program.err();
+    ASSERT_EQ(status->signal, 0) << program.err();
+    EXPECT_EQ(status->code, c.exitCode) << program.err();
     const std::string err = program.err();
     EXPECT_EQ(err.find(c.message), 0U) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 bool onPath(const std::string& program) {
-    return runCommand({"sh", "-c", "command -v " + program}, {}) == 0;
+    return runCommand({"sh", "-c", "command -v \"$0\" > /dev/null", program}, {}) == 0;
 }
 
 // The real daemon with glasspane as its only hack, found on its search path, activated as a
@@ -303,7 +303,7 @@ TEST(RealScreensaver, RunsGlasspaneAsItsOnlyHack) {
     Xvfb x(1600, 1200);
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     const Environment environment = displayAnd(x.display(), {{"XSCREENSAVER_WINDOW", std::nullopt}});
-    Process daemon(asDaemonUser({"xscreensaver", "-no-splash"}), environment, OutputDir, "daemon");
+    Program daemon(asDaemonUser({"xscreensaver", "-no-splash"}), environment, OutputDir, "daemon");
     bool activated = false;
     for (int attempt = 0; attempt < 50 && !activated; ++attempt) {
         std::this_thread::sleep_for(200ms);

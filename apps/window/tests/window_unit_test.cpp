@@ -1,5 +1,5 @@
-// The window's own logic without a display: what a key event does to the keyboard controller's
-// latch and to the window, where the 4:3 picture goes and how it is scaled, and what its command
+// The window's own logic without a display: what a key event sends to the keyboard controller
+// and does to the window, where the 4:3 picture goes and how it is scaled, and what its command
 // line chooses.
 #include <gtest/gtest.h>
 
@@ -24,7 +24,15 @@ namespace glasspane::window {
 namespace {
 
 constexpr std::uint16_t KeyboardData = 0x60;
-constexpr std::uint8_t Untouched = 0x5A;  // latch value before the event: no set-1 key sends it
+constexpr std::uint8_t Untouched = 0x5A;  // the port's value before the event: no set-1 key sends it
+
+// The bytes port 60h delivers from now until nothing waits, one a read.
+std::vector<std::uint8_t> delivered(pc::EmulatedPc& pc) {
+    std::vector<std::uint8_t> bytes;
+    do bytes.push_back(pc.inByte(KeyboardData));
+    while (pc.scanCodesWaiting() > 0);
+    return bytes;
+}
 
 SDL_KeyboardEvent keyEvent(SDL_Scancode scancode, bool pressed, Uint16 mod = KMOD_NONE,
                            Uint8 repeat = 0) {
@@ -40,57 +48,59 @@ SDL_KeyboardEvent keyEvent(SDL_Scancode scancode, bool pressed, Uint16 mod = KMO
 struct KeyCase {
     const char* name;
     SDL_KeyboardEvent event;
-    std::uint8_t latch;        // what port 60h delivers after the event
+    std::vector<std::uint8_t> bytes;  // what port 60h delivers after the event
     WindowCommand command;
 };
 
 TEST(KeyHandling, FeedsSetOneCodesAndSteersTheWindow) {
     const KeyCase cases[] = {
-        {"Esc pressed", keyEvent(SDL_SCANCODE_ESCAPE, true), 0x01, WindowCommand::None},
-        {"Esc released", keyEvent(SDL_SCANCODE_ESCAPE, false), 0x81, WindowCommand::None},
-        {"Esc repeated", keyEvent(SDL_SCANCODE_ESCAPE, true, KMOD_NONE, 1), 0x01,
+        {"Esc pressed", keyEvent(SDL_SCANCODE_ESCAPE, true), {0x01}, WindowCommand::None},
+        {"Esc released", keyEvent(SDL_SCANCODE_ESCAPE, false), {0x81}, WindowCommand::None},
+        {"Esc repeated", keyEvent(SDL_SCANCODE_ESCAPE, true, KMOD_NONE, 1), {0x01},
          WindowCommand::None},
-        {"A pressed", keyEvent(SDL_SCANCODE_A, true), 0x1E, WindowCommand::None},
-        {"F2 pressed", keyEvent(SDL_SCANCODE_F2, true), 0x3C, WindowCommand::NextLook},
-        {"F2 repeated", keyEvent(SDL_SCANCODE_F2, true, KMOD_NONE, 1), 0x3C, WindowCommand::None},
-        {"F2 released", keyEvent(SDL_SCANCODE_F2, false), 0xBC, WindowCommand::None},
-        {"F11 pressed", keyEvent(SDL_SCANCODE_F11, true), 0x57, WindowCommand::ToggleFullScreen},
-        {"F11 released", keyEvent(SDL_SCANCODE_F11, false), 0xD7, WindowCommand::None},
-        {"Enter alone", keyEvent(SDL_SCANCODE_RETURN, true), 0x1C, WindowCommand::None},
-        {"Alt+Enter", keyEvent(SDL_SCANCODE_RETURN, true, KMOD_LALT), 0x1C,
+        {"A pressed", keyEvent(SDL_SCANCODE_A, true), {0x1E}, WindowCommand::None},
+        {"F2 pressed", keyEvent(SDL_SCANCODE_F2, true), {0x3C}, WindowCommand::NextLook},
+        {"F2 repeated", keyEvent(SDL_SCANCODE_F2, true, KMOD_NONE, 1), {0x3C}, WindowCommand::None},
+        {"F2 released", keyEvent(SDL_SCANCODE_F2, false), {0xBC}, WindowCommand::None},
+        {"F11 pressed", keyEvent(SDL_SCANCODE_F11, true), {0x57}, WindowCommand::ToggleFullScreen},
+        {"F11 released", keyEvent(SDL_SCANCODE_F11, false), {0xD7}, WindowCommand::None},
+        {"Enter alone", keyEvent(SDL_SCANCODE_RETURN, true), {0x1C}, WindowCommand::None},
+        {"Alt+Enter", keyEvent(SDL_SCANCODE_RETURN, true, KMOD_LALT), {0x1C},
          WindowCommand::ToggleFullScreen},
-        {"AltGr+Enter", keyEvent(SDL_SCANCODE_RETURN, true, KMOD_RALT), 0x1C,
+        {"AltGr+Enter", keyEvent(SDL_SCANCODE_RETURN, true, KMOD_RALT), {0x1C},
          WindowCommand::ToggleFullScreen},
-        {"Alt+Enter released", keyEvent(SDL_SCANCODE_RETURN, false, KMOD_LALT), 0x9C,
+        {"Alt+Enter released", keyEvent(SDL_SCANCODE_RETURN, false, KMOD_LALT), {0x9C},
          WindowCommand::None},
-        {"Alt+Enter repeated", keyEvent(SDL_SCANCODE_RETURN, true, KMOD_LALT, 1), 0x1C,
+        {"Alt+Enter repeated", keyEvent(SDL_SCANCODE_RETURN, true, KMOD_LALT, 1), {0x1C},
          WindowCommand::None},
-        {"left Alt pressed", keyEvent(SDL_SCANCODE_LALT, true), 0x38, WindowCommand::None},
-        // Extended keys: E0h, then the code; the latch keeps the last byte.
-        {"right arrow pressed", keyEvent(SDL_SCANCODE_RIGHT, true), 0x4D, WindowCommand::None},
-        {"right arrow released", keyEvent(SDL_SCANCODE_RIGHT, false), 0xCD, WindowCommand::None},
-        {"keypad Enter with Alt", keyEvent(SDL_SCANCODE_KP_ENTER, true, KMOD_LALT), 0x1C,
+        {"left Alt pressed", keyEvent(SDL_SCANCODE_LALT, true), {0x38}, WindowCommand::None},
+        // Extended keys: E0h, then the code.
+        {"right arrow pressed", keyEvent(SDL_SCANCODE_RIGHT, true), {0xE0, 0x4D}, WindowCommand::None},
+        {"right arrow released", keyEvent(SDL_SCANCODE_RIGHT, false), {0xE0, 0xCD}, WindowCommand::None},
+        {"keypad Enter with Alt", keyEvent(SDL_SCANCODE_KP_ENTER, true, KMOD_LALT), {0xE0, 0x1C},
          WindowCommand::ToggleFullScreen},
-        // A key no PC keyboard has leaves the latch alone.
-        {"media key", keyEvent(SDL_SCANCODE_AC_SEARCH, true), Untouched, WindowCommand::None},
+        // A key no PC keyboard has leaves the port alone.
+        {"media key", keyEvent(SDL_SCANCODE_AC_SEARCH, true), {Untouched}, WindowCommand::None},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
         pc::EmulatedPc pc;
         pc.receiveScanCode(Untouched);
+        pc.inByte(KeyboardData);
         EXPECT_EQ(handleKey(pc, c.event), c.command);
-        EXPECT_EQ(pc.inByte(KeyboardData), c.latch);
+        EXPECT_EQ(delivered(pc), c.bytes);
     }
 }
 
-TEST(KeyHandling, EscEndsOnlyWhileItsPressCodeIsTheLastDelivered) {
+// A quick tap, press and release before the next poll, still shows Esc's press code to one
+// poll, and so does Esc followed at once by another key.
+TEST(KeyHandling, EveryByteOfAQuickTapReachesAPoll) {
     pc::EmulatedPc pc;
     handleKey(pc, keyEvent(SDL_SCANCODE_ESCAPE, true));
-    handleKey(pc, keyEvent(SDL_SCANCODE_A, true));  // pressed before the poll: Esc is not seen
-    EXPECT_EQ(pc.inByte(KeyboardData), 0x1E);
-    handleKey(pc, keyEvent(SDL_SCANCODE_A, false));
-    handleKey(pc, keyEvent(SDL_SCANCODE_ESCAPE, true, KMOD_NONE, 1));
-    EXPECT_EQ(pc.inByte(KeyboardData), 0x01);
+    handleKey(pc, keyEvent(SDL_SCANCODE_ESCAPE, false));
+    handleKey(pc, keyEvent(SDL_SCANCODE_A, true));
+    EXPECT_EQ(delivered(pc), (std::vector<std::uint8_t>{0x01, 0x81, 0x1E}));
+    EXPECT_EQ(pc.inByte(KeyboardData), 0x1E);  // the last byte stays until another comes
 }
 
 struct FitCase {

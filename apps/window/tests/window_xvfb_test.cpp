@@ -5,30 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "frame/system.h"
-#include "host/child_process.h"
+#include "xvfb_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
+using namespace glasspane::xvfb;
 
 const std::filesystem::path OutputDir = std::filesystem::path(GLASSPANE_TEST_OUTPUT_DIR) / "window";
 
@@ -38,131 +36,30 @@ std::string creditsOnStdout() {
     return text;
 }
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-using glasspane::host::ChildOptions;
-using glasspane::host::ChildProcess;
-using glasspane::host::ChildStream;
-using glasspane::host::ExitStatus;
-
-// DISPLAY as given (empty: unset).
-std::pair<std::string, std::optional<std::string>> displayVariable(const std::string& display) {
-    return {"DISPLAY", display.empty() ? std::nullopt : std::optional<std::string>(display)};
-}
-
 // Runs a command to its end with the given DISPLAY (empty: unset); the exit status.
 int runCommand(const std::vector<std::string>& argv, const std::string& display) {
-    ChildOptions options;
-    options.arguments = argv;
-    options.output = ChildStream::writeTo("/dev/null");
-    options.environment = {displayVariable(display)};
-    const auto status = glasspane::host::runToEnd(options);
-    return status ? status->shellCode() : 127;
+    return glasspane::xvfb::runCommand(argv, {displayVariable(display)});
 }
 
-// A virtual X screen on a free display number that the server picks itself.
-class Xvfb {
-public:
-    Xvfb(int width, int height) {
-        ChildOptions options;
-        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        // It writes the number it took to its standard output.
-        options.arguments = {"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
-        options.output = ChildStream::pipe();
-        options.error = ChildStream::writeTo("/dev/null");
-        server_ = std::make_unique<ChildProcess>(options);
-        if (!server_->started()) return;
-        std::string number;
-        pollfd p{server_->output(), POLLIN, 0};
-        const auto deadline = Clock::now() + 60s;
-        while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
-            if (poll(&p, 1, 1000) <= 0) continue;
-            char buffer[32];
-            const ssize_t n = read(server_->output(), buffer, sizeof buffer);
-            if (n <= 0) break;
-            number.append(buffer, static_cast<std::size_t>(n));
-        }
-        if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
-    }
-    ~Xvfb() {
-        if (server_ && server_->signal(SIGTERM)) server_->wait();
-    }
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
-    const std::string& display() const { return display_; }
-    ChildProcess& server() { return *server_; }
-
-private:
-    std::unique_ptr<ChildProcess> server_;
-    std::string display_;
-};
-
-struct Screenshot {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-    const std::uint8_t* at(int x, int y) const {
-        return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-    }
-};
-
-// The whole screen through ImageMagick, as a binary PPM; also kept as PNG when `keep` is named.
 std::optional<Screenshot> screenshot(const std::string& display, const std::string& keep = {}) {
-    std::filesystem::create_directories(OutputDir);
-    const auto ppm = OutputDir / ("shot" + display.substr(1) + ".ppm");
-    if (runCommand({"import", "-window", "root", "-depth", "8", ppm.string()}, display) != 0)
-        return std::nullopt;
-    if (!keep.empty()) runCommand({"convert", ppm.string(), (OutputDir / keep).string()}, display);
-    std::ifstream in(ppm, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    Screenshot s;
-    in >> magic >> s.width >> s.height >> maxValue;
-    in.get();
-    if (magic != "P6" || maxValue != 255 || s.width <= 0 || s.height <= 0) return std::nullopt;
-    s.rgb.resize(static_cast<std::size_t>(s.width) * s.height * 3);
-    in.read(reinterpret_cast<char*>(s.rgb.data()), static_cast<std::streamsize>(s.rgb.size()));
-    if (!in) return std::nullopt;
-    return s;
+    return glasspane::xvfb::screenshot(display, OutputDir, keep);
 }
 
 // The executable under test, its standard output and error kept in files.
-class Glasspane {
+class Glasspane : public Program {
 public:
+    // `output`, when given, is its standard output in place of the file.
     Glasspane(const std::string& display, const std::string& name,
-              const std::vector<std::string>& args = {}) {
-        std::filesystem::create_directories(OutputDir);
-        out_ = OutputDir / (name + ".stdout");
-        err_ = OutputDir / (name + ".stderr");
-        started_ = Clock::now();
-        ChildOptions options;
-        options.arguments = {GLASSPANE_WINDOW_EXE};
-        options.arguments.insert(options.arguments.end(), args.begin(), args.end());
-        options.output = ChildStream::writeTo(out_.string());
-        options.error = ChildStream::writeTo(err_.string());
-        options.environment = {displayVariable(display)};
-        process_ = std::make_unique<ChildProcess>(options);
-    }
-
-    pid_t pid() const { return process_->pid(); }
-    Clock::duration age() const { return Clock::now() - started_; }
-    bool running() { return !process_->poll(); }
-
-    // How it ended, once it has within the timeout.
-    std::optional<ExitStatus> waitForExit(Clock::duration timeout) {
-        return process_->wait(std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
-    }
-    std::string out() const { return readFile(out_); }
-    std::string err() const { return readFile(err_); }
+              const std::vector<std::string>& args = {},
+              const std::optional<ChildStream>& output = std::nullopt)
+        : Program(withExe(args), {displayVariable(display)}, OutputDir, name, output) {}
 
 private:
-    std::unique_ptr<ChildProcess> process_;  // killed and waited for if still running
-    Clock::time_point started_;
-    std::filesystem::path out_;
-    std::filesystem::path err_;
+    static std::vector<std::string> withExe(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{GLASSPANE_WINDOW_EXE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
 };
 
 // 8-bit value of a 6-bit DAC value 4 × level, as the scan-out widens it.
@@ -231,11 +128,7 @@ ModeScreen readModeScreen(const Screenshot& s) {
 template <class Done>
 std::optional<Screenshot> screenshotUntil(const std::string& display, Clock::time_point deadline,
                                           Done done) {
-    while (Clock::now() < deadline) {
-        if (auto s = screenshot(display); s && done(*s)) return s;
-        std::this_thread::sleep_for(200ms);
-    }
-    return std::nullopt;
+    return glasspane::xvfb::screenshotUntil(display, OutputDir, deadline, done);
 }
 
 bool anyLit(const Screenshot& s) {
@@ -292,6 +185,25 @@ TEST(WindowOnScreen, GreyFirstColourAfterTheSplitAndEscEnds) {
     ASSERT_TRUE(program.running()) << program.err();
     pressEscape(x.display());
     expectEscExit(program);
+}
+
+// A quick tap: press and release sent back to back, at any moment of a pass. The keyboard
+// controller delivers both, one a poll, so the press is always seen.
+TEST(WindowOnScreen, AQuickTapOfEscEndsEveryTime) {
+    Xvfb x(640, 480);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    std::mt19937 random(20260218);
+    std::uniform_int_distribution<int> moment(0, 40);
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE("tap " + std::to_string(run));
+        Glasspane program(x.display(), "tap");
+        ASSERT_TRUE(screenshotUntil(x.display(), Clock::now() + 60s, anyLit)) << program.err();
+        runCommand({"xdotool", "search", "--sync", "--name", "^glasspane$", "windowfocus"}, x.display());
+        std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
+        runCommand({"xdotool", "key", "Escape"}, x.display());
+        expectEscExit(program);
+        if (testing::Test::HasFailure()) break;
+    }
 }
 
 // 1280 × 1024: the 4:3 picture is 1280 × 960 between bars of 32 lines. Columns scale by exactly
@@ -456,6 +368,105 @@ INSTANTIATE_TEST_SUITE_P(Ways, WindowEnding,
                                          EndingCase{"destroyed", EndingCase::DestroyWindow, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Another program makes the window far larger than any screen: it is brought back to the
+// desktop's size, the picture goes on, and nothing crashes.
+TEST(WindowOnScreen, AWindowMadeHugeComesBackToTheDesktopsSize) {
+    Xvfb x(640, 480);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    Glasspane program(x.display(), "huge");
+    ASSERT_TRUE(screenshotUntil(x.display(), Clock::now() + 60s, anyLit)) << program.err();
+    runCommand({"xdotool", "search", "--sync", "--name", "^glasspane$", "windowsize", "%@", "32767", "32767"},
+               x.display());
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(program.running()) << program.err();
+    const auto shot = screenshotUntil(x.display(), Clock::now() + 30s, anyLit);
+    ASSERT_TRUE(shot.has_value()) << "no picture after the resize\n" << program.err();
+    ASSERT_TRUE(program.running()) << program.err();
+    pressEscape(x.display());
+    expectEscExit(program);
+}
+
+struct LostDisplayCase {
+    const char* name;
+    enum { ServerEnds, ClientKilled } how;
+};
+
+void PrintTo(const LostDisplayCase& c, std::ostream* os) { *os << c.name; }
+
+class LostDisplay : public testing::TestWithParam<LostDisplayCase> {};
+
+// The display goes away under the running system: it ends as every other way out does, with
+// the credits text, in its own one line and with the no-display exit code.
+TEST_P(LostDisplay, EndsWithTheCreditsAndTheNoDisplayCode) {
+    const LostDisplayCase& c = GetParam();
+    Xvfb x(640, 480);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    Glasspane program(x.display(), c.name);
+    ASSERT_TRUE(screenshotUntil(x.display(), Clock::now() + 60s, anyLit)) << program.err();
+    if (c.how == LostDisplayCase::ServerEnds) {
+        x.server().signal(SIGKILL);
+        x.server().wait();
+    } else {
+        runCommand({"xdotool", "search", "--sync", "--name", "^glasspane$", "windowkill"}, x.display());
+    }
+    const auto status = program.waitForExit(60s);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    ASSERT_EQ(status->signal, 0) << "ended by signal " << status->signal << "\n" << program.err();
+    EXPECT_EQ(status->code, 2) << program.err();
+    EXPECT_EQ(program.out(), creditsOnStdout());
+    const std::string err = program.err();
+    EXPECT_EQ(err, "glasspane: the display was lost (its connection closed)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LostDisplay,
+                         testing::Values(LostDisplayCase{"server_ends", LostDisplayCase::ServerEnds},
+                                         LostDisplayCase{"client_killed", LostDisplayCase::ClientKilled}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// On a terminal the credits are followed by one line break, so that the shell's prompt starts a
+// line of its own; to a file (every other test here) the bytes are the system's.
+TEST(WindowOnScreen, OnATerminalTheCreditsEndTheirLine) {
+    int terminal = -1;
+    int side = -1;
+    ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+    termios raw{};
+    tcgetattr(side, &raw);
+    cfmakeraw(&raw);  // the bytes as written, no line discipline between
+    tcsetattr(side, TCSANOW, &raw);
+    Xvfb x(640, 480);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    {
+        Glasspane program(x.display(), "terminal", {}, ChildStream::descriptor(side));
+        close(side);
+        ASSERT_TRUE(screenshotUntil(x.display(), Clock::now() + 60s, anyLit)) << program.err();
+        pressEscape(x.display());
+        const auto status = program.waitForExit(60s);
+        ASSERT_TRUE(status.has_value()) << "still running";
+        EXPECT_TRUE(status->success()) << program.err();
+    }
+    std::string shown;
+    pollfd p{terminal, POLLIN, 0};
+    while (poll(&p, 1, 500) > 0) {
+        char buffer[256];
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;
+        shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(terminal);
+    EXPECT_EQ(shown, creditsOnStdout() + "\n");
+}
+
+// Every way out is named in --help, with the same codes as the recorder's; no display needed.
+TEST(WindowHelp, NamesEveryExitCode) {
+    Glasspane program("", "help", {"--help"});
+    const auto status = program.waitForExit(30s);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(status->success()) << program.err();
+    const std::string out = program.out();
+    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  130, 143 "})
+        EXPECT_NE(out.find(code), std::string::npos) << code;
+}
+
 struct NoDisplayCase {
     const char* name;
     const char* display;        // nullptr: unset
@@ -475,7 +486,7 @@ TEST_P(NoDisplay, SaysSoOnOneLineAndFails) {
     const auto status = program.waitForExit(60s);
     ASSERT_TRUE(status.has_value()) << "still running";
     ASSERT_EQ(status->signal, 0) << "ended by signal " << status->signal;
-    EXPECT_NE(status->code, 0);
+    EXPECT_EQ(status->code, 2);
     const std::string err = program.err();
     EXPECT_NE(err.find("no display"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;

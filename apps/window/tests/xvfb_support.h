@@ -1,115 +1,94 @@
-// What the tests of the window's programs under a virtual X screen share: the server itself on a
-// display number it picks, commands run to their end, a program kept running with its output in
-// files, and screenshots read back as RGB.
+// What the tests of the window's program under a virtual X screen share: the server on a display
+// number it picks itself, commands run to their end, a program kept running with its output in
+// files, and screenshots read back as RGB. Children are run through the host's ChildProcess.
 #pragma once
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "host/child_process.h"
+
 namespace glasspane::xvfb {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using host::ChildOptions;
+using host::ChildProcess;
+using host::ChildStream;
+using host::ExitStatus;
 
 inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Environment changes for a child: a name and its value, or no value to unset it.
+// Changes to a child's environment: a value sets the variable, none removes it.
 using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-inline void applyEnvironment(const Environment& environment) {
-    for (const auto& [name, value] : environment) {
-        if (value) setenv(name.c_str(), value->c_str(), 1);
-        else unsetenv(name.c_str());
-    }
+// DISPLAY as given (empty: unset).
+inline std::pair<std::string, std::optional<std::string>> displayVariable(const std::string& display) {
+    return {"DISPLAY", display.empty() ? std::nullopt : std::optional<std::string>(display)};
 }
 
-inline std::vector<char*> argvOf(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    return args;
-}
-
-// Runs a command to its end with the environment changed so; its exit status, 128 + the signal
-// when a signal ended it. Its standard output goes to `output` (nothing: /dev/null).
-inline int runCommand(const std::vector<std::string>& argv, const Environment& environment,
-                      const std::filesystem::path& output = {}) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        applyEnvironment(environment);
-        const int out = output.empty() ? open("/dev/null", O_WRONLY)
-                                       : open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, STDOUT_FILENO);
-        auto args = argvOf(argv);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+// Runs a command to its end, its standard output thrown away; its exit status as a shell shows
+// it, 127 when it could not be started.
+inline int runCommand(const std::vector<std::string>& argv, const Environment& environment) {
+    ChildOptions options;
+    options.arguments = argv;
+    options.output = ChildStream::writeTo("/dev/null");
+    options.environment = environment;
+    const auto status = host::runToEnd(options);
+    return status ? status->shellCode() : 127;
 }
 
 // A virtual X screen on a free display number that the server picks itself.
 class Xvfb {
 public:
     Xvfb(int width, int height) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-            const int devNull = open("/dev/null", O_WRONLY);
-            dup2(devNull, STDERR_FILENO);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
+        ChildOptions options;
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        // It writes the number it took to its standard output.
+        options.arguments = {"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+        options.output = ChildStream::pipe();
+        options.error = ChildStream::writeTo("/dev/null");
+        server_ = std::make_unique<ChildProcess>(options);
+        if (!server_->started()) return;
         std::string number;
-        pollfd p{fds[0], POLLIN, 0};
+        pollfd p{server_->output(), POLLIN, 0};
         const auto deadline = Clock::now() + 60s;
         while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
             if (poll(&p, 1, 1000) <= 0) continue;
             char buffer[32];
-            const ssize_t n = read(fds[0], buffer, sizeof buffer);
+            const ssize_t n = read(server_->output(), buffer, sizeof buffer);
             if (n <= 0) break;
             number.append(buffer, static_cast<std::size_t>(n));
         }
-        close(fds[0]);
         const std::size_t end = number.find('\n');
         if (end != std::string::npos) display_ = std::string(":").append(number, 0, end);
     }
     ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+        if (server_ && server_->signal(SIGTERM)) server_->wait();
     }
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
     const std::string& display() const { return display_; }
+    ChildProcess& server() { return *server_; }
 
 private:
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildProcess> server_;
     std::string display_;
 };
 
@@ -126,14 +105,14 @@ struct Screenshot {
     }
 };
 
-// The whole screen through ImageMagick, as a binary PPM in `folder`; also kept as PNG there when
-// `keep` is named.
+// The whole screen through ImageMagick, as a binary PPM in `folder`; also kept there as PNG
+// when `keep` is named.
 inline std::optional<Screenshot> screenshot(const std::string& display,
                                             const std::filesystem::path& folder,
                                             const std::string& keep = {}) {
     std::filesystem::create_directories(folder);
     const auto ppm = folder / ("shot" + display.substr(1) + ".ppm");
-    const Environment environment{{"DISPLAY", display}};
+    const Environment environment{displayVariable(display)};
     if (runCommand({"import", "-window", "root", "-depth", "8", ppm.string()}, environment) != 0)
         return std::nullopt;
     if (!keep.empty()) runCommand({"convert", ppm.string(), (folder / keep).string()}, environment);
@@ -162,59 +141,39 @@ std::optional<Screenshot> screenshotUntil(const std::string& display,
     return std::nullopt;
 }
 
-// A program kept running, its standard output and error in files of `folder`.
-class Process {
+// A program kept running, its standard output and error in NAME.stdout and NAME.stderr of
+// `folder`; killed and waited for if it still runs at the end.
+class Program {
 public:
-    Process(const std::vector<std::string>& argv, const Environment& environment,
-            const std::filesystem::path& folder, const std::string& name)
+    // `output`, when given, is its standard output in place of the file.
+    Program(const std::vector<std::string>& argv, const Environment& environment,
+            const std::filesystem::path& folder, const std::string& name,
+            const std::optional<ChildStream>& output = std::nullopt)
         : out_(folder / (name + ".stdout")), err_(folder / (name + ".stderr")) {
         std::filesystem::create_directories(folder);
         started_ = Clock::now();
-        pid_ = fork();
-        if (pid_ == 0) {
-            applyEnvironment(environment);
-            const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, STDOUT_FILENO);
-            dup2(err, STDERR_FILENO);
-            auto args = argvOf(argv);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
+        ChildOptions options;
+        options.arguments = argv;
+        options.output = output ? *output : ChildStream::writeTo(out_.string());
+        options.error = ChildStream::writeTo(err_.string());
+        options.environment = environment;
+        process_ = std::make_unique<ChildProcess>(options);
     }
-    ~Process() {
-        if (pid_ > 0 && !status_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
 
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return process_->pid(); }
     Clock::duration age() const { return Clock::now() - started_; }
-    bool running() { return !poll(); }
+    bool running() { return !process_->poll(); }
 
-    // The raw wait status once it has ended within the timeout.
-    std::optional<int> waitForExit(Clock::duration timeout) {
-        const auto deadline = Clock::now() + timeout;
-        while (!poll() && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
-        return status_;
+    // How it ended, once it has within the timeout.
+    std::optional<ExitStatus> waitForExit(Clock::duration timeout) {
+        return process_->wait(std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
     }
     std::string out() const { return readFile(out_); }
     std::string err() const { return readFile(err_); }
 
 private:
-    bool poll() {
-        if (status_) return true;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-        return status_.has_value();
-    }
-
-    pid_t pid_ = -1;
+    std::unique_ptr<ChildProcess> process_;
     Clock::time_point started_;
-    std::optional<int> status_;
     std::filesystem::path out_;
     std::filesystem::path err_;
 };

@@ -32,6 +32,19 @@ TimeOfDay DosPlatform::timeOfDay() {
 }
 
 void DosPlatform::exitProgram(std::uint8_t code) {
+    // The BIOS's keyboard handler kept every key typed while the system ran, Esc among them;
+    // left there, DOS would read them at its prompt. The buffer is emptied first: int 16h
+    // function 01h clears ZF while a key waits, function 00h takes it.
+    asm volatile(
+        "pushal\n"
+        "1:\n\t"
+        "movb $0x01, %%ah\n\tint $0x16\n\tjz 2f\n\t"
+        "movb $0x00, %%ah\n\tint $0x16\n\tjmp 1b\n"
+        "2:\n\t"
+        "popal"
+        :
+        :
+        : "cc", "memory");
     asm volatile("int $0x21" : : "a"(static_cast<std::uint16_t>(0x4C00u | code)) : "memory");
     __builtin_unreachable();
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/pc/bios_video.h"
+#include "platform/pc/keyboard_controller.h"
 #include "platform/pc/scan_out.h"
 #include "platform/pc/vga.h"
 #include "platform/tick_clock.h"
@@ -13,7 +14,7 @@ namespace glasspane::pc {
 struct EmulatedPc::Machine {
     Vga vga;
     std::uint32_t tick = 0;
-    std::uint8_t keyboardData = 0;  // the keyboard controller's output buffer
+    KeyboardController keyboard;
     bool refuseWorkingMemory = false;
     std::string console;
     std::optional<std::uint8_t> exitCode;
@@ -50,7 +51,7 @@ void EmulatedPc::outByte(std::uint16_t port, std::uint8_t value) {
 }
 
 std::uint8_t EmulatedPc::inByte(std::uint16_t port) {
-    if (port == KeyboardDataPort) return machine_->keyboardData;
+    if (port == KeyboardDataPort) return machine_->keyboard.read();
     if (Vga::handles(port)) return machine_->vga.inByte(port);
     return 0xFF;  // an undecoded port floats high
 }
@@ -67,7 +68,9 @@ void EmulatedPc::setTick(std::uint32_t tick) { machine_->tick = tick % TicksPerD
 
 std::uint32_t EmulatedPc::tick() const { return machine_->tick; }
 
-void EmulatedPc::receiveScanCode(std::uint8_t code) { machine_->keyboardData = code; }
+void EmulatedPc::receiveScanCode(std::uint8_t code) { machine_->keyboard.receive(code); }
+
+std::size_t EmulatedPc::scanCodesWaiting() const { return machine_->keyboard.unread(); }
 
 void EmulatedPc::refuseWorkingMemory(bool refuse) { machine_->refuseWorkingMemory = refuse; }
 

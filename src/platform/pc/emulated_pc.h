@@ -1,10 +1,11 @@
 // An emulated PC for modern hosts: the platform services as a model of the machine. A VGA at
 // register level (sequencer, CRT controller, DAC, four planes, scan-out), the DOS time of day from
-// a BIOS tick count, the keyboard controller's last-scan-code latch, a console and the exit code.
+// a BIOS tick count, the keyboard controller's data port with the keyboard's queue, a console and the exit code.
 // A front-end feeds it ticks and scan codes and asks it for the current picture.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -38,7 +39,10 @@ public:
     // Front-end side.
     void setTick(std::uint32_t tick);                 // BIOS ticks since midnight, 0..1573039
     std::uint32_t tick() const;
-    void receiveScanCode(std::uint8_t code);          // what port 60h delivers until the next one
+    // A byte from the keyboard: port 60h delivers it once the bytes before it have each been
+    // read once.
+    void receiveScanCode(std::uint8_t code);
+    std::size_t scanCodesWaiting() const;             // received, not yet read at port 60h
     void refuseWorkingMemory(bool refuse);            // makes the memory test fail
     void scanOut(Picture& picture) const;             // reuses picture's storage
     void scanOut(RgbaPicture& picture) const;         // the same as RGBA pixels

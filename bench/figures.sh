@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The speed figures beside the plain forms they are held against, measured in one run: the
+# plain-C forms of the per-frame work (bench/plain_floor.c, built -O3 for this processor), the
+# benchmarks, and the recorder's frames a second for raw, mp4 and mkv output. Each figure is the
+# best of ROUNDS rounds, the plain forms and the benchmarks taking turns. A report, never a test.
+# Usage: bench/figures.sh [BUILD-DIR] [ROUNDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+rounds=${2:-5}
+bench=$build/bench/glasspane-bench
+record=$build/apps/record/glasspane-record
+for program in "$bench" "$record"; do
+  [ -x "$program" ] || { echo "figures: no $program (build the release preset first)" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cc -O3 -march=native -o "$work/plain-floor" bench/plain_floor.c
+
+for _ in $(seq "$rounds"); do
+  "$work/plain-floor" 2000
+  "$bench" --benchmark_filter='^BM_(Pass|PassPlain|ScanOut|ScanOutThroughLook|BuildPage)$' \
+      --benchmark_repetitions=3 --benchmark_format=csv 2>/dev/null |
+    awk -F, '$1 ~ /^"BM_[A-Za-z]*"$/ {
+      scale = $5 == "ms" ? 1e6 : $5 == "us" ? 1e3 : 1
+      gsub(/"/, "", $1); print $1 "_ns", $3 * scale }'
+  for output in raw mp4 mkv; do
+    target=$work/out.$output
+    [ "$output" = raw ] && target=-
+    frames=$([ "$output" = raw ] && echo 5000 || echo 350)
+    "$record" --start 12:00:00.00 --frames "$frames" -o "$target" 2>&1 >/dev/null |
+      awk -v o="$output" '/frames a second/ {print "record_" o "_fps", -$(NF-3)}'
+    rm -f "$work/out.$output"
+  done
+done >"$work/figures"
+
+# Best of each: the least time, the most frames a second (kept negated above).
+best() { awk -v k="$1" '$1 == k { if (!n++ || $2 < b) b = $2 } END { print (b < 0 ? -b : b) }' "$work/figures"; }
+gather=$(best gather3_ns); present=$(best present_ns); scanout=$(best scanout_ns)
+pass=$(best BM_Pass_ns); plain=$(best BM_PassPlain_ns); scan=$(best BM_ScanOut_ns)
+look=$(best BM_ScanOutThroughLook_ns); page=$(best BM_BuildPage_ns)
+raw=$(best record_raw_fps); mp4=$(best record_mp4_fps); mkv=$(best record_mkv_fps)
+awk -v g="$gather" -v p="$present" -v s="$scanout" -v pass="$pass" -v plain="$plain" -v scan="$scan" \
+    -v look="$look" -v page="$page" -v raw="$raw" -v mp4="$mp4" -v mkv="$mkv" 'BEGIN {
+  gp = g + p; gps = g + p + s
+  printf "plain forms: gather3 %.0f ns, present %.0f ns, scanout %.0f ns\n\n", g, p, s
+  printf "| figure | measured | plain form | ratio |\n|---|---|---|---|\n"
+  printf "| BM_Pass (one pass) | %.1f us | gather3 + present %.1f us | %.2f |\n", pass / 1e3, gp / 1e3, pass / gp
+  printf "| BM_PassPlain (the three channels and presentFrame) | %.1f us | gather3 + present %.1f us | %.2f |\n", plain / 1e3, gp / 1e3, plain / gp
+  printf "| BM_ScanOut (to RGBA) | %.1f us | scanout %.1f us | %.2f |\n", scan / 1e3, s / 1e3, scan / s
+  printf "| BM_ScanOutThroughLook (index picture, look, ARGB) | %.1f us | scanout %.1f us | %.2f |\n", look / 1e3, s / 1e3, look / s
+  printf "| BM_BuildPage (once a page) | %.2f ms | | |\n", page / 1e6
+  printf "| recorder, raw | %.0f frames/s (%.1f us a frame) | gather3 + present + scanout %.1f us | %.2f |\n", raw, 1e6 / raw, gps / 1e3, (1e9 / raw) / gps
+  printf "| recorder, mp4 | %.0f frames/s | | |\n", mp4
+  printf "| recorder, mkv | %.0f frames/s | | |\n", mkv
+}'
