@@ -15,6 +15,7 @@
 #include "host/look.h"
 #include "host/picture_file.h"
 #include "host/sharp_scale.h"
+#include "host/stage_view.h"
 
 namespace glasspane::record {
 
@@ -224,6 +225,7 @@ public:
         }
         ++frames_;
     }
+    void write(const host::RgbImage&) override { throw RecordError("raw frames are the screen's"); }
     void finish() override {
         int fd = fd_;
         fd_ = -1;
@@ -270,6 +272,7 @@ public:
         }
         ++frames_;
     }
+    void write(const host::RgbImage&) override { throw RecordError("raw frames are the screen's"); }
     void finish() override {}
     std::string abandon() override {
         if (frames_ == 0) return "no whole frame was written";
@@ -323,6 +326,13 @@ public:
         if (!written) throw RecordError(error);
         ++frames_;
     }
+    void write(const host::RgbImage& image) override {
+        std::string error;
+        // A stage's pixels are the frame's: 5 wide to 6 tall.
+        if (!host::writePng(pattern_.name(frames_), image, {host::StagePixelAcross, host::StagePixelDown}, error))
+            throw RecordError(error);
+        ++frames_;
+    }
     void finish() override {}
     std::string abandon() override {
         if (frames_ == 0) return framesWritten(0);
@@ -351,6 +361,10 @@ public:
         checkScreen(picture);
         const host::RgbImage& frame = renderFrame(picture, *options_.look, options_.size, image_, scaled_);
         if (!process_->write(frame.rgb)) failed(" after " + std::to_string(frames_) + " frames");
+        ++frames_;
+    }
+    void write(const host::RgbImage& image) override {
+        if (!process_->write(image.rgb)) failed(" after " + std::to_string(frames_) + " frames");
         ++frames_;
     }
     void finish() override {
@@ -405,12 +419,17 @@ std::uint32_t gifDelayHundredths(std::uint32_t fps) {
 
 std::vector<std::string> ffmpegArguments(const Options& options, const std::string& file) {
     const host::Look& look = *options.look;
-    // A square-pixel size arrives scaled already; otherwise the look's own pixels, tagged with
-    // their aspect ratio.
-    const std::uint32_t width = options.size ? options.size->width : look.outputWidth(ScreenWidth);
-    const std::uint32_t height = options.size ? options.size->height : look.outputHeight(ScreenLines);
+    // A square-pixel size arrives scaled already; a stage has its own size, in the frame's pixels
+    // (5 wide to 6 tall); otherwise the look's own pixels, tagged with their aspect ratio.
+    const host::StageEntry* stage = options.stage;
+    const std::uint32_t width =
+        options.size ? options.size->width : stage ? stage->width : look.outputWidth(ScreenWidth);
+    const std::uint32_t height =
+        options.size ? options.size->height : stage ? stage->height : look.outputHeight(ScreenLines);
     const std::string aspect =
-        options.size ? "1/1" : std::to_string(look.aspectAcross) + "/" + std::to_string(look.aspectDown);
+        options.size ? "1/1"
+        : stage      ? std::to_string(host::StagePixelAcross) + "/" + std::to_string(host::StagePixelDown)
+                     : std::to_string(look.aspectAcross) + "/" + std::to_string(look.aspectDown);
 
     std::vector<std::string> a = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y",
                                   "-f", "rawvideo", "-pixel_format", "rgb24",
@@ -460,6 +479,9 @@ std::vector<std::string> ffmpegArguments(const Options& options, const std::stri
             widen ? "scale=" + std::to_string(height * 4u / 3u) + ":" + std::to_string(height) + ":flags=neighbor"
                   : "scale=" + std::to_string(width) + ":" + std::to_string(width * 3u / 4u) + ":flags=bilinear";
         if (options.size) size = "null";  // square pixels already
+        if (stage)  // the frame's tall pixels: more rows, filtered
+            size = "scale=" + std::to_string(width) + ":" +
+                   std::to_string(height * host::StagePixelDown / host::StagePixelAcross) + ":flags=bilinear";
         std::string rate = "fps=100/" + std::to_string(gifDelayHundredths(options.fps));
         add({"-vf", rate + "," + size +
                         ",split[a][b];[a]palettegen=max_colors=256:reserve_transparent=0:"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/look.h"
 #include "options.h"
 #include "platform/pc/emulated_pc.h"
 
@@ -17,6 +18,8 @@ public:
     // One frame: the screen at the end of a pass. Throws RecordError, or Stopped when a stop
     // interrupts a write.
     virtual void write(const pc::Picture& picture) = 0;
+    // One frame of a stage (--stage): its picture at the stage's own size. The same throws.
+    virtual void write(const host::RgbImage& image) = 0;
     // Completes the output and puts it in place. Throws RecordError, or Stopped when a stop
     // comes before it is complete.
     virtual void finish() = 0;

@@ -54,6 +54,11 @@ const char* Footer = R"(Output forms (chosen by the name given to -o):
                    resampled to 100/d frames a second (d = 100/fps rounded, at least 2)
   Videos run ffmpeg as a separate process at the chosen frame rate.
 
+Stages (--stage NAME, in place of the screen; --stage list names them):
+  each pass writes that stage of the picture as the system holds it after the pass,
+  at the stage's own size, in the frame's pixels (5 wide to 6 tall); a PNG series or a
+  video, never raw frames, and neither --look nor --size.
+
 Square pixels (--size WxH, 4:3, e.g. 1600x1200 or 1280x960): videos and PNG stills are
   scaled sharply, nearest-neighbour by whole factors, then one linear step down where the
   size is not a whole multiple (1600x1200 is exactly 5 x 3 of the lines look), with a
@@ -218,6 +223,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     std::string escAtText;
     std::string output;
     std::string size;
+    std::string stage;
 
     app.add_option("--start", start,
                    "time of day at start-up, HH:MM:SS.cc (it seeds the grain); default: the "
@@ -244,12 +250,24 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                    "square pixels at 4:3 for videos and PNG, such as 1600x1200 (see below); "
                    "default: the look's own pixels with their aspect ratio tagged")
         ->type_name("WxH");
-    app.add_option("-o,--output", output, "where to write; its form chooses the output "
-                                          "(see below)")
-        ->required();
+    app.add_option("--stage", stage, "write a stage of the picture in place of the screen "
+                                     "(--stage list names them; see below)")
+        ->type_name("NAME")
+        ->excludes(app.get_option("--look"))
+        ->excludes(app.get_option("--size"));
+    // Required, except for --stage list.
+    auto* outputOption = app.add_option("-o,--output", output, "where to write; its form chooses "
+                                                               "the output (see below)");
 
     if (const std::optional<int> exitCode = host::parseCommandLine(app, argc, argv))
         return {std::nullopt, *exitCode};
+    if (app.count("--stage") > 0 && stage == "list") {
+        for (const host::StageEntry& entry : host::stages())
+            std::printf("%-11s %u x %u  %.*s\n", std::string(entry.name).c_str(), entry.width, entry.height,
+                        static_cast<int>(entry.caption.size()), entry.caption.data());
+        return {std::nullopt, 0};
+    }
+    if (outputOption->count() == 0) throw RecordError("--output is required (see --help)");
 
     Options options;
     const host::RunOptions run = shared.finish();
@@ -276,6 +294,18 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         throw RecordError("--look " + std::string(run.look->name) +
                           ": raw frames are always the lines look (use a PNG pattern or a video for " +
                           std::string(run.look->name) + ")");
+
+    if (app.count("--stage") > 0) {
+        options.stage = host::findStage(stage);
+        if (options.stage == nullptr) {
+            std::string names;
+            for (const host::StageEntry& entry : host::stages()) names += " " + std::string(entry.name);
+            throw RecordError("--stage " + stage + ": not a stage (list," + names + ")");
+        }
+        if (options.form == OutputForm::RawFile || options.form == OutputForm::RawStdout)
+            throw RecordError("--stage " + stage + ": raw frames are the screen's; write a stage as "
+                              "a PNG pattern or a video");
+    }
 
     if (app.count("--size") > 0) {
         options.size = parseSize(size);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/look.h"
+#include "host/stage_view.h"
 
 namespace glasspane::record {
 
@@ -49,6 +50,8 @@ struct Options {
     const host::Look* look = &host::defaultLook();
     bool standardOutputClosed = false;             // started with it closed: no credits text
     std::optional<OutputSize> size;                // none: the look's own pixels, aspect tagged
+    // A stage of the picture to write in place of the screen; its pictures have their own size.
+    const host::StageEntry* stage = nullptr;
 };
 
 struct ParsedCommandLine {

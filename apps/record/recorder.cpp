@@ -12,6 +12,7 @@
 #include "host/host_clock.h"
 #include "host/run_options.h"
 #include "host/simulated_run.h"
+#include "host/stage_view.h"
 #include "platform/tick_clock.h"
 #include "progress.h"
 #include "stop_signal.h"
@@ -53,6 +54,8 @@ int record(const Options& options) {
     installStopHandlers();
 
     host::SimulatedRun run(start, options.fps, pages);
+    host::StageView stageView;
+    host::RgbImage stageImage;
     Progress progress(options.frames, isatty(STDERR_FILENO) != 0);
     pc::Picture picture;
     std::uint64_t written = 0;
@@ -75,8 +78,13 @@ int record(const Options& options) {
                 ended = true;
                 break;
             }
-            run.pc().scanOut(picture);
-            sink->write(picture);
+            if (options.stage != nullptr) {
+                stageView.draw(options.stage->stage, run.system(), stageImage);
+                sink->write(stageImage);
+            } else {
+                run.pc().scanOut(picture);
+                sink->write(picture);
+            }
             ++written;
             progress.update(written);
         }

@@ -5,6 +5,9 @@
 //     page pictures file PAGES in place of the built-in pages), as a snapshot file:
 //       "glasspane snapshot\n", "WIDTH HEIGHT\n", the palette (256 × R, G, B, the DAC's 6-bit
 //       colours widened as (v << 2) | (v >> 4)), then WIDTH × HEIGHT indices, top line first;
+//   glasspane-snapshot HH:MM:SS.cc FPS PASS [--pages PAGES] --stage NAME -o FILE
+//     that stage of the picture after the pass, from the host's stage view, as a stage file:
+//       "glasspane stage\n", "WIDTH HEIGHT\n", then WIDTH × HEIGHT RGB pixels, top row first;
 //   glasspane-snapshot --console esc|memory -o FILE
 //     the console text of a run ended by Esc after its first pass, or of the memory exit.
 // Exit codes: 0 written, 1 the run or the write failed, 2 bad arguments.
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "host/simulated_run.h"
+#include "host/stage_view.h"
 #include "platform/arguments.h"
 
 namespace {
@@ -30,7 +34,7 @@ constexpr int Failed = 1;
 constexpr int BadArguments = 2;
 
 int usage() {
-    std::fprintf(stderr, "usage: glasspane-snapshot HH:MM:SS.cc FPS PASS [--pages PAGES] -o FILE"
+    std::fprintf(stderr, "usage: glasspane-snapshot HH:MM:SS.cc FPS PASS [--pages PAGES] [--stage NAME] -o FILE"
                          " | --console esc|memory -o FILE\n");
     return BadArguments;
 }
@@ -46,7 +50,8 @@ int writeFile(const char* path, std::string_view bytes) {
 }
 
 int picture(std::uint32_t start, std::uint32_t fps, std::uint32_t pass,
-            std::optional<glasspane::PagePictures> pages, const char* path) {
+            std::optional<glasspane::PagePictures> pages, const glasspane::host::StageEntry* stage,
+            const char* path) {
     SimulatedRun run = pages ? SimulatedRun{start, fps, *pages} : SimulatedRun{start, fps};
     if (run.startUp() != Status::Running) {
         std::fprintf(stderr, "glasspane-snapshot: the system ended at start-up\n");
@@ -57,6 +62,14 @@ int picture(std::uint32_t start, std::uint32_t fps, std::uint32_t pass,
             std::fprintf(stderr, "glasspane-snapshot: the system ended at pass %u\n", k);
             return Failed;
         }
+    }
+    if (stage != nullptr) {
+        glasspane::host::StageView view;
+        glasspane::host::RgbImage image;
+        view.draw(stage->stage, run.system(), image);
+        std::string file = "glasspane stage\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n";
+        file.append(image.rgb.begin(), image.rgb.end());
+        return writeFile(path, file);
     }
     glasspane::pc::Picture shown;
     run.pc().scanOut(shown);
@@ -101,16 +114,28 @@ int console(std::string_view ending, const char* path) {
 
 int main(int argc, char** argv) {
     std::vector<std::uint8_t> pageFile;
-    if (argc == 8) {
-        if (std::string_view{argv[4]} != "--pages") return usage();
-        std::ifstream in(argv[5], std::ios::binary);
+    const glasspane::host::StageEntry* stage = nullptr;
+    if (argc != 5 && argc != 6 && argc != 8 && argc != 10) {
+        return usage();
+    }
+    // The pairs between PASS and -o: --pages PAGES, then --stage NAME, each at most once.
+    int at = 4;
+    if (argc >= 8 && std::string_view{argv[at]} == "--pages") {
+        std::ifstream in(argv[at + 1], std::ios::binary);
         pageFile.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (pageFile.size() != std::size_t{glasspane::PagePictureBytes} * glasspane::PageCount) {
             std::fprintf(stderr, "glasspane-snapshot: %s is not a 40,000-byte page pictures file\n",
-                         argv[5]);
+                         argv[at + 1]);
             return BadArguments;
         }
-    } else if (argc != 5 && argc != 6) {
+        at += 2;
+    }
+    if (at < argc - 2 && std::string_view{argv[at]} == "--stage") {
+        stage = glasspane::host::findStage(argv[at + 1]);
+        if (stage == nullptr) return usage();
+        at += 2;
+    }
+    if (argc >= 8 && at != argc - 2) {
         return usage();
     }
     const std::string_view output = argv[argc - 2];
@@ -134,5 +159,5 @@ int main(int argc, char** argv) {
     }
     std::optional<glasspane::PagePictures> pages;
     if (!pageFile.empty()) pages.emplace(pageFile.data(), pageFile.size());
-    return picture(start, fps, pass, pages, path);
+    return picture(start, fps, pass, pages, stage, path);
 }

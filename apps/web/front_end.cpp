@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 
 #include "data/pages.h"
 #include "host/host_clock.h"
@@ -20,14 +21,19 @@ EM_JS(double, localMilliseconds, (), {
            now.getMilliseconds();
 });
 
-// One ImageData kept for the canvas; the picture is copied in and put whole.
-EM_JS(void, putPicture, (const std::uint8_t* rgba, int width, int height), {
+// One ImageData kept for the canvas; the picture is copied in and put whole. across:down is the
+// shape of the box it is shown in (4:3 for the screen), which the layout script keeps.
+EM_JS(void, putPicture, (const std::uint8_t* rgba, int width, int height, int across, int down), {
     const canvas = document.getElementById('screen');
     if (!canvas) return;
-    if (canvas.width !== width || canvas.height !== height) {
+    if (canvas.width !== width || canvas.height !== height ||
+        canvas.dataset.across !== String(across) || canvas.dataset.down !== String(down)) {
         canvas.width = width;
         canvas.height = height;
+        canvas.dataset.across = String(across);
+        canvas.dataset.down = String(down);
         Module.screenImage = undefined;
+        if (window.glasspaneLayout) window.glasspaneLayout();
     }
     if (!Module.screenImage) {
         Module.screenContext = canvas.getContext('2d', {alpha: false});
@@ -63,10 +69,54 @@ EM_JS(void, switchFullScreen, (), {
     }
 });
 
+EM_JS(void, putCaption, (const char* text, int view), {
+    const line = document.getElementById('caption');
+    if (line) line.textContent = UTF8ToString(text);
+    document.body.dataset.shown = String(view);
+});
+
+// The buttons that show the screen and each stage, in a bar that ? shows and hides.
+EM_JS(void, makeStageButton, (int view, const char* label), {
+    const bar = document.getElementById('stages');
+    if (!bar) return;
+    const button = document.createElement('button');
+    button.id = 'stage-button-' + view;
+    button.type = 'button';
+    button.textContent = UTF8ToString(label);
+    bar.appendChild(button);
+});
+
+EM_JS(void, switchStageButtons, (), {
+    const bar = document.getElementById('stages');
+    if (!bar) return;
+    bar.hidden = !bar.hidden;
+    if (window.glasspaneLayout) window.glasspaneLayout();
+});
+
 EM_JS(void, putFrameCount, (double frames), {
     document.body.dataset.frames = String(frames);
 });
 // clang-format on
+
+void redrawFor(const Keys& keys) {
+    if (keys.redraw != nullptr) keys.redraw();
+}
+
+// A button of the stage bar: which view it shows, and for whom.
+struct StageButton {
+    Keys* keys = nullptr;
+    std::size_t view = 0;
+};
+std::vector<StageButton> stageButtons;
+
+EM_BOOL onStageButton(int, const EmscriptenMouseEvent*, void* userData) {
+    const auto& button = *static_cast<const StageButton*>(userData);
+    if (button.keys->canvas != nullptr) {
+        button.keys->canvas->show(button.view);
+        redrawFor(*button.keys);
+    }
+    return EM_TRUE;
+}
 
 EM_BOOL onKey(int eventType, const EmscriptenKeyboardEvent* event, void* userData) {
     auto& keys = *static_cast<Keys*>(userData);
@@ -76,9 +126,18 @@ EM_BOOL onKey(int eventType, const EmscriptenKeyboardEvent* event, void* userDat
         if (const auto key = host::keyForDomCode(code)) keys.run->key(*key, pressed);
     }
     if (pressed && !event->repeat && !event->ctrlKey && !event->altKey && !event->metaKey) {
+        const bool digit = code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '1' && code[5] <= '8';
         if (code == "KeyB" && keys.canvas != nullptr) {
             keys.canvas->nextLook();
-            if (keys.redraw != nullptr) keys.redraw();
+            redrawFor(keys);
+        } else if (digit && keys.canvas != nullptr) {
+            keys.canvas->show(static_cast<std::size_t>(code[5] - '1'));
+            redrawFor(keys);
+        } else if (code == "KeyP" && keys.canvas != nullptr) {
+            keys.canvas->switchLightPath();
+            redrawFor(keys);
+        } else if (std::string_view{event->key} == "?") {
+            switchStageButtons();
         } else if (code == "KeyF") {
             switchFullScreen();
         }
@@ -98,24 +157,84 @@ std::uint32_t localTick() {
     return host::tickAtNanosecondOfDay(static_cast<std::uint64_t>(localMilliseconds()) * 1'000'000u);
 }
 
-void Canvas::draw(const pc::EmulatedPc& machine) {
-    if (look_->indexed) {
+Canvas::Canvas() { sayWhatIsShown(); }
+
+Canvas::~Canvas() = default;
+
+void Canvas::nextLook() {
+    look_ = &host::nextLook(*look_);
+    sayWhatIsShown();
+}
+
+void Canvas::show(std::size_t view) {
+    if (view > host::stages().size()) return;
+    view_ = view;
+    sayWhatIsShown();
+}
+
+void Canvas::switchLightPath() {
+    lightPath_ = !lightPath_;
+    sayWhatIsShown();
+}
+
+void Canvas::sayWhatIsShown() {
+    shown_.clear();  // what the canvas holds is another picture now: the next one is put
+    std::string text;
+    if (view_ != 0) {
+        text = host::stages()[view_ - 1].caption;
+    } else {
+        text = look_->indexed ? "The screen: 320 x 400, a red/blue line over a green line for every row"
+                              : "The screen in the blend look: each line pair summed, as the eye saw it";
+        if (lightPath_) text += "; white, the lights' path; a ring, each light";
+    }
+    putCaption(text.c_str(), static_cast<int>(view_));
+}
+
+void Canvas::draw(const pc::EmulatedPc& machine, const System& system) {
+    if (view_ != 0) {
+        drawStage(system);
+        return;
+    }
+    if (look_->indexed && !lightPath_) {
         machine.scanOut(pixels_);
         if (pixels_.textMode || pixels_.width == 0 || pixels_.height == 0) return;
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels_.pixels.data());
         const std::size_t size = pixels_.pixels.size() * 4u;
         if (shown_.size() == size && std::equal(bytes, bytes + size, shown_.begin())) return;
         shown_.assign(bytes, bytes + size);
-        putPicture(bytes, pixels_.width, pixels_.height);
+        putPicture(bytes, pixels_.width, pixels_.height, 4, 3);
         return;
     }
     machine.scanOut(picture_);
-    draw(picture_);
+    drawPicture(picture_, system);
 }
 
-void Canvas::draw(const pc::Picture& picture) {
+void Canvas::drawStage(const System& system) {
+    if (!stages_) stages_ = std::make_unique<host::StageView>();
+    const host::StageEntry& entry = host::stages()[view_ - 1];
+    stages_->draw(entry.stage, system, image_);
+    rgba_.resize(image_.rgb.size() / 3u * 4u);
+    std::uint8_t* out = rgba_.data();
+    for (std::size_t i = 0; i < image_.rgb.size(); i += 3) {
+        *out++ = image_.rgb[i];
+        *out++ = image_.rgb[i + 1];
+        *out++ = image_.rgb[i + 2];
+        *out++ = 0xFF;
+    }
+    if (rgba_ == shown_) return;
+    shown_ = rgba_;
+    // The stage's pixels are the frame's: 5 wide to 6 tall on the 4:3 screen.
+    const unsigned across = unsigned{image_.width} * host::StagePixelAcross;
+    const unsigned down = unsigned{image_.height} * host::StagePixelDown;
+    const unsigned common = std::gcd(across, down);
+    putPicture(rgba_.data(), image_.width, image_.height, static_cast<int>(across / common),
+               static_cast<int>(down / common));
+}
+
+void Canvas::drawPicture(const pc::Picture& picture, const System& system) {
     if (picture.width == 0 || picture.height == 0) return;  // nothing scanned out yet
     look_->render(picture, image_);
+    if (lightPath_) host::drawLightPath(system, image_);
     // A look with fewer lines than the screen has shows each line as often as it fits.
     const unsigned width = image_.width;
     const unsigned lines = image_.height;
@@ -136,7 +255,7 @@ void Canvas::draw(const pc::Picture& picture) {
     // The picture changes at most once a clock tick; the page's scaling is the costly part.
     if (rgba_ == shown_) return;
     shown_ = rgba_;
-    putPicture(rgba_.data(), static_cast<int>(width), static_cast<int>(lines * repeat));
+    putPicture(rgba_.data(), static_cast<int>(width), static_cast<int>(lines * repeat), 4, 3);
 }
 
 std::string textScreen(std::string_view console) {
@@ -193,6 +312,15 @@ void listen(Keys& keys) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &keys, EM_TRUE, onKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &keys, EM_TRUE, onKey);
     emscripten_set_dblclick_callback("#view", nullptr, EM_TRUE, onDoubleClick);
+    stageButtons.assign(host::stages().size() + 1, StageButton{});
+    for (std::size_t view = 0; view < stageButtons.size(); ++view) {
+        stageButtons[view] = {&keys, view};
+        const std::string label = std::to_string(view + 1) + " " +
+                                  (view == 0 ? std::string("screen") : std::string(host::stages()[view - 1].name));
+        makeStageButton(static_cast<int>(view), label.c_str());
+        const std::string target = "#stage-button-" + std::to_string(view);
+        emscripten_set_click_callback(target.c_str(), &stageButtons[view], EM_TRUE, onStageButton);
+    }
 }
 
 PagePictures pagePictures() {

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/live_run.h"
 #include "host/look.h"
+#include "host/stage_view.h"
 #include "platform/pc/emulated_pc.h"
 #include "platform/pc/picture.h"
 #include "shapes/buffers.h"
@@ -19,19 +21,33 @@ namespace glasspane::web {
 // floor(local seconds since midnight × 1,573,040 / 86,400), from milliseconds.
 std::uint32_t localTick();
 
-// The 320 × 400 canvas. A look with fewer lines than the screen draws each as often as it fits,
-// so the canvas keeps its size and its 4:3 box whatever the look.
+// The canvas: the 320 × 400 screen, or one stage of the picture at the stage's own size, with
+// one line of text saying which. A look with fewer lines than the screen draws each as often as
+// it fits, so the screen keeps its size and its 4:3 box whatever the look. Showing a stage or
+// the lights' path changes what the canvas shows, never what the system does.
 class Canvas {
 public:
-    // The machine's current picture: a look that shows the picture's own pixels takes the
-    // scan-out's RGBA pixels as the canvas takes them; any other look draws the index picture.
-    void draw(const pc::EmulatedPc& machine);
-    void draw(const pc::Picture& picture);
-    void nextLook() { look_ = &host::nextLook(*look_); }
+    Canvas();
+    ~Canvas();
+    // The machine's current picture, or the stage chosen of the system as it stands after the
+    // pass: a look that shows the picture's own pixels takes the scan-out's RGBA pixels as the
+    // canvas takes them; any other look (or the lights' path over it) draws the index picture.
+    void draw(const pc::EmulatedPc& machine, const System& system);
+    void nextLook();
     const host::Look& look() const { return *look_; }
+    // 0 the screen, 1 .. the stages in their order; anything else is left alone.
+    void show(std::size_t view);
+    std::size_t shown() const { return view_; }
+    void switchLightPath();
 
 private:
+    void drawPicture(const pc::Picture& picture, const System& system);
+    void drawStage(const System& system);
+    void sayWhatIsShown();
     const host::Look* look_ = &host::defaultLook();
+    std::size_t view_ = 0;
+    bool lightPath_ = false;
+    std::unique_ptr<host::StageView> stages_;  // made when a stage is first shown
     host::RgbImage image_;
     std::vector<std::uint8_t> rgba_;
     std::vector<std::uint8_t> shown_;  // what the canvas holds: an unchanged picture is not put again
@@ -47,8 +63,9 @@ std::string textScreen(std::string_view console);
 void showTextScreen(std::string_view console);
 
 // Key presses and releases reach the live run's keyboard (when there is one) through the shared
-// scan code table; B steps the canvas to the next look and calls `redraw`; F and a double click
-// switch full screen.
+// scan code table; B steps the canvas to the next look, 1 to 8 show the screen and the stages
+// (as do the buttons that ? shows and hides), P draws the lights' path over the screen, and
+// each of them calls `redraw`; F and a double click switch full screen.
 struct Keys {
     host::LiveRun* run = nullptr;
     Canvas* canvas = nullptr;

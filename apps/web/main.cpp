@@ -30,7 +30,7 @@ EM_BOOL animationFrame(double, void*) {
         web::showTextScreen(page->run.pc().console());
         return EM_FALSE;
     }
-    page->canvas.draw(page->run.pc());
+    page->canvas.draw(page->run.pc(), page->run.system());
     web::countFrame(++page->frames);
     return EM_TRUE;
 }

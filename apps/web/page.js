@@ -1,17 +1,25 @@
-// Keeps the picture 4:3 and as large as the window allows, in whole device pixels, and sharp at
-// every size: the system draws its 320 × 400 screen into a hidden canvas, which is scaled up by
-// whole factors with nearest-neighbour until it covers the box, then down to the box in one
-// linear step, so no screen line is thicker or blurrier than its neighbours. The text screen
+// Keeps the picture in its box (4:3 for the screen; a stage of the picture says its own in the
+// hidden canvas's data-across and data-down) and as large as the window allows, in whole device
+// pixels, and sharp at every size: the system draws its 320 × 400 screen (or a stage) into a
+// hidden canvas, which is scaled up by whole factors with nearest-neighbour until it covers the
+// box, then down to the box in one linear step, so no screen line is thicker or blurrier than
+// its neighbours. The text screen
 // the system leaves gets a font that fits its 80 × 25 characters into the window.
 (function () {
   'use strict';
 
   const upscaled = document.createElement('canvas');
 
+  // The window less the lines of text and the stage buttons shown with the picture.
   function available() {
-    const hint = document.getElementById('hint');
-    const hintHeight = hint && getComputedStyle(hint).display !== 'none' ? hint.offsetHeight : 0;
-    return {width: window.innerWidth, height: Math.max(0, window.innerHeight - hintHeight)};
+    let taken = 0;
+    for (const id of ['hint', 'caption', 'stages']) {
+      const element = document.getElementById(id);
+      if (element && !element.hidden && getComputedStyle(element).display !== 'none') {
+        taken += element.offsetHeight;
+      }
+    }
+    return {width: window.innerWidth, height: Math.max(0, window.innerHeight - taken)};
   }
 
   // Draws the system's latest screen into the shown canvas.
@@ -47,9 +55,11 @@
       view.remove();  // the system has left its text screen
     } else if (view) {
       const ratio = window.devicePixelRatio || 1;
-      const thirds = Math.floor(Math.min(room.height * ratio, (room.width * ratio * 3) / 4) / 3);
-      const width = thirds * 4;
-      const height = thirds * 3;
+      const across = Number(screen.dataset.across) || 4;
+      const down = Number(screen.dataset.down) || 3;
+      const unit = Math.floor(Math.min((room.height * ratio) / down, (room.width * ratio) / across));
+      const width = unit * across;
+      const height = unit * down;
       if (view.width !== width || view.height !== height) {
         view.width = width;
         view.height = height;

@@ -1,8 +1,9 @@
-// The test page: the system on the simulated clock, test.html?start=HH:MM:SS.cc&fps=N&pass=K.
-// It runs passes 0 to K (as many a frame as fit in a few milliseconds; every pass rewrites the
-// whole picture, so only the last is drawn), then holds the picture after pass K and sets
-// data-pass="K" on the body.
+// The test page: the system on the simulated clock, test.html?start=HH:MM:SS.cc&fps=N&pass=K,
+// and &stage=NAME to show a stage of the picture in place of the screen. It runs passes 0 to K
+// (as many a frame as fit in a few milliseconds; every pass rewrites the whole picture, so only
+// the last is drawn), then holds the picture after pass K and sets data-pass="K" on the body.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include <emscripten/em_js.h>
@@ -52,7 +53,7 @@ struct TestPage {
 TestPage* page = nullptr;
 
 void redraw() {
-    page->canvas.draw(page->run.pc());
+    page->canvas.draw(page->run.pc(), page->run.system());
 }
 
 EM_BOOL animationFrame(double, void*) {
@@ -75,7 +76,7 @@ EM_BOOL animationFrame(double, void*) {
     if (page->run.passesRun() <= page->lastPass) return EM_TRUE;
     putPass(static_cast<double>(page->lastPass),
             page->passMilliseconds / static_cast<double>(page->run.passesRun()), drawMilliseconds);
-    return EM_FALSE;  // the picture stays; B still redraws it in the other look
+    return EM_FALSE;  // the picture stays; B, P, 1 to 8 and the buttons still redraw it
 }
 
 }  // namespace
@@ -86,14 +87,23 @@ int main(int argc, char** argv) {
     std::uint32_t pass = 0;
     if (argc < 4 || !parseTimeOfDay(argv[1], start) || !parseNumber(argv[2], fps) || fps == 0 ||
         fps > 1000 || !parseNumber(argv[3], pass)) {
-        putError("usage: test.html?start=HH:MM:SS.cc&fps=N&pass=K (N from 1 to 1000, K from 0 to 1000000)");
+        putError("usage: test.html?start=HH:MM:SS.cc&fps=N&pass=K[&stage=NAME] (N from 1 to 1000, K from 0 to 1000000)");
         return 0;
     }
     if (pass > MostPasses) {
         putError("pass=K: at most 1000000, since the page runs every pass up to K");
         return 0;
     }
+    const std::string_view stageName = argc >= 5 ? std::string_view{argv[4]} : std::string_view{};
+    const host::StageEntry* stage = stageName.empty() ? nullptr : host::findStage(stageName);
+    if (!stageName.empty() && stage == nullptr) {
+        std::string names;
+        for (const host::StageEntry& entry : host::stages()) names += " " + std::string(entry.name);
+        putError(("stage=" + std::string(stageName) + ": not a stage (" + names.substr(1) + ")").c_str());
+        return 0;
+    }
     page = new TestPage(start, fps, pass);
+    if (stage != nullptr) page->canvas.show(static_cast<std::size_t>(stage->stage) + 1);
     page->keys.redraw = redraw;
     web::listen(page->keys);
     if (page->run.startUp() == Status::Ended) {

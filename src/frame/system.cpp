@@ -105,6 +105,7 @@ void System::buildNextPage() {
     // The page build's two relief planes borrow the first 64000 bytes of the ColorFrame and of
     // the RefractionMap: the pass draws the screen without reading the frame's memory first, and
     // the map is rewritten by the build itself once the second plane has been read for the last time.
+    noiseAtPageBuild_ = noise_;
     buildPage(pageIndex_, noise_, pictures_, buffers_.firstReliefPlane(), buffers_.secondReliefPlane(),
               buffers_.refractionMap());
 }

@@ -44,6 +44,10 @@ public:
     std::uint32_t lastFrame() const { return lastFrame_; }
     const NoiseGenerator& noise() const { return noise_; }
     const Buffers& buffers() const { return buffers_; }
+    // What the last page build started from: with the page index before it and the pictures it
+    // fully determines that page's grain and relief, which the build's planes no longer hold.
+    const NoiseGenerator& noiseAtPageBuild() const { return noiseAtPageBuild_; }
+    PagePictures pictures() const { return pictures_; }
 
 private:
     void buildNextPage();
@@ -54,6 +58,7 @@ private:
     Buffers buffers_{nullptr};
     RunClock clock_{};
     NoiseGenerator noise_{};
+    NoiseGenerator noiseAtPageBuild_{};
     Lights lights_{};
     std::uint8_t pageIndex_ = 0;
     std::uint32_t lastFrame_ = 0;

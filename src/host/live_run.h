@@ -31,6 +31,7 @@ public:
 
     pc::EmulatedPc& pc() { return pc_; }
     const pc::EmulatedPc& pc() const { return pc_; }
+    const System& system() const { return system_; }
 
 private:
     TickSource clock_;

@@ -91,26 +91,31 @@ bool writeFile(const std::string& path, const PngLayout& layout, std::string& er
 
 }  // namespace
 
-bool writePng(const std::string& path, const pc::Picture& picture, std::string& error) {
+bool writePng(const std::string& path, const pc::Picture& picture, PixelAspect aspect, std::string& error) {
     png_color palette[256];
     for (int i = 0; i < 256; ++i)
         palette[i] = {picture.palette[i].r, picture.palette[i].g, picture.palette[i].b};
-    // Pixels are 4 / width wide and 3 / height tall on a 4:3 screen.
-    const std::uint32_t across = 3u * picture.width;
-    const std::uint32_t down = 4u * picture.height;
+    // pHYs counts pixels a unit: a pixel `across` wide and `down` tall is `down` a unit across.
     return writeFile(path,
                      {picture.width, picture.height, PNG_COLOR_TYPE_PALETTE, palette, picture.width,
-                      picture.indices.data(), across, down},
+                      picture.indices.data(), aspect.down, aspect.across},
                      error);
 }
 
-bool writePng(const std::string& path, const RgbImage& image, std::string& error) {
-    const std::uint32_t across = 3u * image.width;
-    const std::uint32_t down = 4u * image.height;
+bool writePng(const std::string& path, const RgbImage& image, PixelAspect aspect, std::string& error) {
     return writeFile(path,
                      {image.width, image.height, PNG_COLOR_TYPE_RGB, nullptr, 3u * image.width,
-                      image.rgb.data(), across, down},
+                      image.rgb.data(), aspect.down, aspect.across},
                      error);
+}
+
+// Pixels of a whole 4:3 screen are 4 / width wide and 3 / height tall.
+bool writePng(const std::string& path, const pc::Picture& picture, std::string& error) {
+    return writePng(path, picture, {4u * picture.height, 3u * picture.width}, error);
+}
+
+bool writePng(const std::string& path, const RgbImage& image, std::string& error) {
+    return writePng(path, image, {4u * image.height, 3u * image.width}, error);
 }
 
 std::uint64_t pictureHash(std::span<const std::uint8_t> indices) {

@@ -20,6 +20,14 @@ bool writePng(const std::string& path, const RgbImage& image, std::string& error
 
 // Both carry a pixel aspect (pHYs) that shows the image at 4:3 in a viewer that honours it.
 
+// A pixel's width to its height, for pictures that are not the whole 4:3 screen.
+struct PixelAspect {
+    std::uint32_t across = 1;
+    std::uint32_t down = 1;
+};
+bool writePng(const std::string& path, const pc::Picture& picture, PixelAspect aspect, std::string& error);
+bool writePng(const std::string& path, const RgbImage& image, PixelAspect aspect, std::string& error);
+
 // FNV-1a (64 bits) over the bytes: of a picture's indices, or of a run of raw frames.
 std::uint64_t pictureHash(std::span<const std::uint8_t> indices);
 inline std::uint64_t pictureHash(const pc::Picture& picture) { return pictureHash(picture.indices); }

@@ -23,6 +23,7 @@ public:
     pc::EmulatedPc& pc() { return pc_; }
     const pc::EmulatedPc& pc() const { return pc_; }
     System& system() { return system_; }
+    const System& system() const { return system_; }
     const SimulatedClock& clock() const { return clock_; }
 
 private:

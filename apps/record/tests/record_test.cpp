@@ -28,6 +28,7 @@
 #include "host/picture_file.h"
 #include "host/sharp_scale.h"
 #include "host/simulated_run.h"
+#include "host/stage_view.h"
 #include "platform/arguments.h"
 
 namespace glasspane::record {
@@ -401,6 +402,50 @@ TEST_F(RecordTest, PngFramesOfTheBlendLookAreTheSummedLinePairs) {
     }
 }
 
+// ---- stages -----------------------------------------------------------------------------------
+
+// The stage's picture after each of passes 0..count-1, as the recorder should write them.
+std::vector<host::RgbImage> referenceStage(const char* stage, std::uint32_t start, std::uint32_t fps,
+                                           std::size_t count) {
+    host::SimulatedRun run(start, fps);
+    EXPECT_EQ(run.startUp(), Status::Running);
+    host::StageView view;
+    std::vector<host::RgbImage> images(count);
+    for (auto& image : images) {
+        EXPECT_EQ(run.runPass(), Status::Running);
+        view.draw(host::findStage(stage)->stage, run.system(), image);
+    }
+    return images;
+}
+
+TEST_F(RecordTest, StageListNamesEveryStage) {
+    Outcome run = record({"--stage", "list"}, folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(static_cast<std::size_t>(std::count(run.out.begin(), run.out.end(), '\n')), host::stages().size());
+    for (const host::StageEntry& entry : host::stages())
+        EXPECT_NE(run.out.find(std::string(entry.name) + " "), std::string::npos) << entry.name;
+}
+
+// Frame k is the stage as the system holds it after pass k; a page switch falls among them.
+TEST_F(RecordTest, PngFramesOfAStageAreTheStageViewPassByPass) {
+    const std::size_t frames = 4;
+    Outcome run = record({"--start", "09:30:00.00", "--fps", "10", "--frames", std::to_string(frames),
+                          "--stage", "channels", "-o", file("s%d.png")},
+                         folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto images = referenceStage("channels", hundredths("09:30:00.00"), 10, frames);
+    for (std::size_t k = 0; k < frames; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "s%zu.png", k);
+        PngImage image = readPng(file(name));
+        EXPECT_EQ(image.width, 640u);
+        EXPECT_EQ(image.height, 400u);
+        EXPECT_EQ(image.colorType, PNG_COLOR_TYPE_RGB);
+        EXPECT_TRUE(image.pixels == images[k].rgb) << "frame " << k;
+    }
+}
+
 // ---- video ------------------------------------------------------------------------------------
 
 std::string probe(const fs::path& video, const fs::path& folder) {
@@ -562,6 +607,22 @@ TEST_F(RecordTest, SquarePixelPngFramesAreTheScreenScaledSharply) {
     EXPECT_TRUE(smaller.pixels == scaled.rgb);
 }
 
+TEST_F(RecordTest, AStageAsLosslessVideoHasItsOwnSizeAndDecodesBackExactly) {
+    Outcome run = record({"--start", "19:00:00.00", "--fps", "30", "--frames", "6", "--stage", "relief", "-o",
+                          file("relief.mkv")},
+                         folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(probe(file("relief.mkv"), folder_),
+              "codec_name=ffv1\nwidth=640\nheight=200\nsample_aspect_ratio=5:6\npix_fmt=bgr0\n"
+              "r_frame_rate=30/1\nnb_read_frames=6\n");
+    std::string decoded = decodeRgb(file("relief.mkv"), folder_);
+    auto images = referenceStage("relief", hundredths("19:00:00.00"), 30, 6);
+    const std::size_t frameBytes = 640u * 200u * 3u;
+    ASSERT_EQ(decoded.size(), images.size() * frameBytes);
+    for (std::size_t k = 0; k < images.size(); ++k)
+        EXPECT_EQ(0, std::memcmp(decoded.data() + k * frameBytes, images[k].rgb.data(), frameBytes)) << "frame " << k;
+}
+
 TEST_F(RecordTest, GifKeepsRedBlueAndGreenLinesApartAndSaysItsRealRate) {
     Outcome run = record({"--start", "19:00:00.00", "--frames", "35", "-o", file("out.gif")}, folder_);
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -688,6 +749,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"EscAtAndFrames", {"--esc-at", "2", "--frames", "3", "-o", Raw}, "excludes", "out.raw"},
         ErrorCase{"UnknownLook", {"--look", "sepia", "-o", Raw}, "--look", "out.raw"},
         ErrorCase{"BlendRaw", {"--look", "blend", "-o", Raw}, "raw frames are always the lines look", "out.raw"},
+        ErrorCase{"UnknownStage", {"--stage", "glass", "-o", "@/out.mp4"}, "--stage glass: not a stage (list, grain", "out.mp4"},
+        ErrorCase{"StageRaw", {"--stage", "disc", "-o", Raw}, "raw frames are the screen's", "out.raw"},
+        ErrorCase{"StageAndLook", {"--stage", "disc", "--look", "blend", "-o", "@/out.mp4"}, "excludes", "out.mp4"},
+        ErrorCase{"StageAndSize", {"--stage", "disc", "--size", "1600x1200", "-o", "@/out.mp4"}, "excludes", "out.mp4"},
         ErrorCase{"UnknownForm", {"-o", "@/out.avi"}, "not an output form", "out.avi"},
         ErrorCase{"PatternWithoutField", {"--frames", "2", "-o", "@/frame.png"}, "exactly one integer field", "frame.png"},
         ErrorCase{"PatternWithTwoFields", {"--frames", "2", "-o", "@/f%d-%d.png"}, "exactly one integer field"},

@@ -112,6 +112,41 @@ function expectedPicture(start, fps, pass, pagesFile) {
   return rgba;
 }
 
+// The stage view's picture of the pass from glasspane-snapshot --stage ("glasspane stage\n",
+// "W H\n", W × H RGB pixels), as RGBA with its size.
+function expectedStage(start, fps, pass, stage) {
+  const file = join(scratch, `${start.replaceAll(':', '-')}-${fps}-${pass}-${stage}.stage`);
+  execFileSync(snapshotTool, [start, String(fps), String(pass), '--stage', stage, '-o', file]);
+  const data = readFileSync(file);
+  const magicEnd = data.indexOf(0x0a);
+  const sizeEnd = data.indexOf(0x0a, magicEnd + 1);
+  assert.equal(data.subarray(0, magicEnd).toString(), 'glasspane stage');
+  const [w, h] = data.subarray(magicEnd + 1, sizeEnd).toString().split(' ').map(Number);
+  const rgb = data.subarray(sizeEnd + 1);
+  assert.equal(rgb.length, w * h * 3);
+  const rgba = new Uint8Array(w * h * 4);
+  for (let i = 0; i < w * h; ++i) {
+    rgba.set(rgb.subarray(i * 3, i * 3 + 3), i * 4);
+    rgba[i * 4 + 3] = 255;
+  }
+  return {width: w, height: h, data: rgba};
+}
+
+// The stages in their order, as keys 2 to 8 and the buttons show them (1 is the screen).
+const stages = [
+  {name: 'grain', size: [320, 200], says: 'Grain'},
+  {name: 'relief', size: [640, 200], says: 'Relief'},
+  {name: 'refraction', size: [640, 200], says: 'Refraction map'},
+  {name: 'disc', size: [320, 200], says: 'Disc texture'},
+  {name: 'windows', size: [640, 200], says: 'Light windows'},
+  {name: 'channels', size: [640, 400], says: 'Channels'},
+  {name: 'lines', size: [640, 400], says: 'Line pairs'},
+];
+
+function captionOf(page) {
+  return page.locator('#caption').textContent();
+}
+
 // What the blend look must show: line pair (2y, 2y + 1) summed, saturating, on both lines.
 function blendOf(lines) {
   const blend = new Uint8Array(lines.length);
@@ -127,15 +162,14 @@ function blendOf(lines) {
   return blend;
 }
 
-function assertSamePixels(actual, expected, what) {
-  assert.equal(actual.width, width);
-  assert.equal(actual.height, height);
+function assertSamePixels(actual, expected, what, size = [width, height]) {
+  assert.deepEqual([actual.width, actual.height], size, `${what}: the canvas's size`);
   assert.equal(actual.data.length, expected.length);
   const first = actual.data.findIndex((value, i) => value !== expected[i]);
   if (first >= 0) {
     const pixel = first >> 2;
     const at = (data) => Array.from(data.slice(pixel * 4, pixel * 4 + 4)).join(',');
-    assert.fail(`${what}: pixel (${pixel % width}, ${Math.floor(pixel / width)}) is ` +
+    assert.fail(`${what}: pixel (${pixel % size[0]}, ${Math.floor(pixel / size[0])}) is ` +
       `${at(actual.data)}, expected ${at(expected)}`);
   }
 }
@@ -192,6 +226,53 @@ describe('the real page', () => {
     await waitForFrames(page, (await framesOf(page)) + 2);
     pixels = await canvasPixels(page);
     assert.ok(linesLook(pixels), 'B again shows lines');
+    page.noErrors();
+    await page.close();
+  });
+
+  check('stage_keys', '1 to 8 and the buttons switch between the screen and each stage, live',
+    async () => {
+    const page = await open('index.html');
+    await waitForFrames(page, 5);
+    assert.match(await captionOf(page), /^The screen/);
+    const boxOf = () => page.evaluate(() => {
+      const rect = document.getElementById('view').getBoundingClientRect();
+      return rect.width / rect.height;
+    });
+    for (const [i, stage] of stages.entries()) {
+      await page.keyboard.press(`Digit${i + 2}`);
+      await waitForFrames(page, (await framesOf(page)) + 2);
+      assert.ok((await captionOf(page)).startsWith(stage.says), await captionOf(page));
+      const first = await canvasPixels(page);
+      assert.deepEqual([first.width, first.height], stage.size, stage.name);
+      assert.ok(first.data.some((value, k) => k % 4 !== 3 && value !== 0), `${stage.name} draws`);
+      // A stage's pixels are the frame's, 5 wide to 6 tall: its box keeps that shape.
+      const shape = (stage.size[0] * 5) / (stage.size[1] * 6);
+      assert.ok(Math.abs((await boxOf()) - shape) < 0.02, `${stage.name}'s box`);
+    }
+    // Live: the lights move on while a stage is shown.
+    const before = await canvasPixels(page);
+    await page.waitForTimeout(400);
+    await waitForFrames(page, (await framesOf(page)) + 2);
+    const after = await canvasPixels(page);
+    assert.ok(after.data.some((value, k) => value !== before.data[k]), 'the line pairs change');
+    await page.keyboard.press('Digit1');
+    await waitForFrames(page, (await framesOf(page)) + 2);
+    assert.match(await captionOf(page), /^The screen/);
+    assert.deepEqual([(await canvasPixels(page)).width, (await canvasPixels(page)).height], [width, height]);
+
+    // The buttons wait for ?; each shows what its key shows.
+    assert.equal(await page.locator('#stages').isVisible(), false, 'no buttons until asked for');
+    await page.keyboard.press('Shift+Slash');
+    assert.equal(await page.locator('#stages button').count(), stages.length + 1);
+    await page.locator('#stage-button-5').click();
+    await waitForFrames(page, (await framesOf(page)) + 2);
+    assert.ok((await captionOf(page)).startsWith('Light windows'));
+    await page.locator('#stage-button-0').click();
+    await waitForFrames(page, (await framesOf(page)) + 2);
+    assert.match(await captionOf(page), /^The screen/);
+    await page.keyboard.press('Shift+Slash');
+    assert.equal(await page.locator('#stages').isVisible(), false, '? hides them again');
     page.noErrors();
     await page.close();
   });
@@ -254,13 +335,13 @@ describe('the real page', () => {
     }
   });
 
-  // Available room: the window less the hint line (20 px).
+  // Available room: the window less the line saying what is shown and the hint line (20 px each).
   const boxes = [
-    {viewport: {width: 1280, height: 740}, box: [960, 720]},
-    {viewport: {width: 800, height: 1000}, box: [800, 600]},
-    {viewport: {width: 1700, height: 1220}, box: [1600, 1200]},
-    {viewport: {width: 333, height: 200}, box: [240, 180]},
-    {viewport: {width: 1280, height: 960}, box: [1252, 939]},
+    {viewport: {width: 1280, height: 760}, box: [960, 720]},
+    {viewport: {width: 800, height: 1020}, box: [800, 600]},
+    {viewport: {width: 1700, height: 1240}, box: [1600, 1200]},
+    {viewport: {width: 333, height: 220}, box: [240, 180]},
+    {viewport: {width: 1280, height: 980}, box: [1252, 939]},
   ];
   for (const {viewport, box} of boxes) {
     check('box_4_3', `shows a 4:3 box of ${box.join(' × ')} in a ` +
@@ -295,7 +376,8 @@ describe('sharp scaling', () => {
   check('sharp_whole_factors',
     'whole factors (1600 × 1200 is 5 × 3) show every screen pixel as an exact block',
     {timeout: 120_000}, async () => {
-      const page = await heldPicture({width: 1700, height: 1220});
+      // 1600 × 1200 with the two lines of text below it.
+      const page = await heldPicture({width: 1700, height: 1240});
       const fault = await page.evaluate(() => {
         const screen = document.getElementById('screen');
         const view = document.getElementById('view');
@@ -319,7 +401,8 @@ describe('sharp scaling', () => {
   // In the lines look a red/blue line has no green and a green line no red or blue. Scaled up by
   // whole factors and then down in one linear step, each screen line keeps rows of its own that
   // mix with no neighbour; the browser's own smooth scaling of 320 × 400 mixes nearly every row.
-  for (const viewport of [{width: 1280, height: 960}, {width: 800, height: 620}]) {
+  // (The windows' heights leave 40 px for the line saying what is shown and the hint line.)
+  for (const viewport of [{width: 1280, height: 980}, {width: 800, height: 640}]) {
     check('sharp_between_factors', `every screen line keeps rows of its own in a ` +
          `${viewport.width} × ${viewport.height} window`, {timeout: 120_000}, async () => {
       const page = await heldPicture(viewport);
@@ -374,10 +457,16 @@ describe('the test page', () => {
       });
   }
 
-  check('test_page_usage', 'says how to call it when the query is missing', async () => {
-    const page = await open('test.html');
+  check('test_page_usage', 'says how to call it when the query is missing or names no stage',
+    async () => {
+    let page = await open('test.html');
     await page.waitForFunction(() => document.body.dataset.error !== undefined);
     assert.match(await page.locator('#hint').textContent(), /start=HH:MM:SS\.cc/);
+    page.noErrors();
+    await page.close();
+    page = await open('test.html?start=12:00:00.00&fps=30&pass=3&stage=glass');
+    await page.waitForFunction(() => document.body.dataset.error !== undefined);
+    assert.match(await page.locator('#hint').textContent(), /stage=glass: not a stage \(grain/);
     page.noErrors();
     await page.close();
   });
@@ -398,6 +487,63 @@ describe('the test page', () => {
       await page.close();
     });
   }
+
+  // Each stage from the query, held after the pass: exactly the native stage view's picture.
+  // After the split and a page switch, so that every light and the second page's build show.
+  check('stages_draw', 'shows each stage of the pass exactly as the native stage view makes it',
+    {timeout: 150_000}, async () => {
+      const [start, fps, pass] = ['07:15:00.00', 20, 330];
+      for (const stage of stages) {
+        const expected = expectedStage(start, fps, pass, stage.name);
+        const page = await open(`test.html?start=${start}&fps=${fps}&pass=${pass}&stage=${stage.name}`);
+        await page.waitForFunction((k) => document.body.dataset.pass === String(k), pass,
+          {timeout: 100_000});
+        assert.ok((await captionOf(page)).startsWith(stage.says), stage.name);
+        assertSamePixels(await canvasPixels(page), expected.data, stage.name, stage.size);
+        page.noErrors();
+        await page.close();
+      }
+    });
+
+  // Every pass runs while a stage is shown; the screen after them is the very one of a run that
+  // showed none.
+  check('screen_unchanged_under_stage',
+    'the screen is the same after passes run with a stage shown', {timeout: 120_000}, async () => {
+      const [start, fps, pass] = ['08:30:00.00', 30, 480];
+      const expected = expectedPicture(start, fps, pass);
+      const page = await open(`test.html?start=${start}&fps=${fps}&pass=${pass}&stage=channels`);
+      await page.waitForFunction((k) => document.body.dataset.pass === String(k), pass,
+        {timeout: 100_000});
+      assert.equal((await canvasPixels(page)).width, 640, 'the channels are shown');
+      await page.keyboard.press('Digit1');
+      assertSamePixels(await canvasPixels(page), expected, 'the screen');
+      page.noErrors();
+      await page.close();
+    });
+
+  check('light_path_key', 'P draws the lights\' path over the screen and takes it away',
+    async () => {
+      const [start, fps, pass] = ['12:00:00.00', 60, 3];
+      const expected = expectedPicture(start, fps, pass);
+      const page = await open(`test.html?start=${start}&fps=${fps}&pass=${pass}`);
+      await page.waitForFunction((k) => document.body.dataset.pass === String(k), pass);
+      await page.keyboard.press('KeyP');
+      const drawn = await canvasPixels(page);
+      let white = 0;
+      let changed = 0;
+      for (let i = 0; i < drawn.data.length; i += 4) {
+        const same = [0, 1, 2].every((c) => drawn.data[i + c] === expected[i + c]);
+        if (!same) ++changed;
+        if (drawn.data[i] === 255 && drawn.data[i + 1] === 255 && drawn.data[i + 2] === 255) ++white;
+      }
+      assert.ok(white > 300, `the path is drawn (${white} white pixels)`);
+      assert.ok(changed < drawn.data.length / 4 / 20, 'over the screen, not in place of it');
+      assert.match(await captionOf(page), /path/);
+      await page.keyboard.press('KeyP');
+      assertSamePixels(await canvasPixels(page), expected, 'the screen again');
+      page.noErrors();
+      await page.close();
+    });
 });
 
 // The pictures the page set from its texts, out of the page.
