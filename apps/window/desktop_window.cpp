@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <string_view>
 
 #include "data/pages.h"
@@ -15,8 +14,9 @@
 #include "key_input.h"
 #include "lost_window.h"
 #include "presenter.h"
-#include "server_size.h"
+#include "run_ending.h"
 #include "screen_fit.h"
+#include "server_size.h"
 
 namespace glasspane::window {
 
@@ -66,8 +66,7 @@ public:
     DesktopWindow& operator=(const DesktopWindow&) = delete;
 
     int run(const volatile std::sig_atomic_t& signalled) {
-        current = this;
-        onDisplayLoss(endWithoutDisplay);
+        endOnDisplayLoss(run_);
         Status status = run_.startUp();
         while (status == Status::Running) {
             pumpEvents();
@@ -78,38 +77,11 @@ public:
             show();
             pacer_.waitForNextPass();
         }
-        writeConsole();
+        writeConsole(run_);
         return run_.pc().exitCode().value_or(0);
     }
 
 private:
-    static inline DesktopWindow* current = nullptr;
-
-    // The display is gone, and with it every way to reach Esc: the system is closed as a user
-    // would close it, its credits text printed, and the program ends with the no-display code.
-    // Nothing here touches the display again.
-    [[noreturn]] static void endWithoutDisplay() {
-        if (current != nullptr) {
-            host::LiveRun& run = current->run_;
-            run.requestClose();
-            for (int pass = 0; pass < 64 && run.runPass() == Status::Running; ++pass) {
-            }
-            current->writeConsole();
-        }
-        std::fprintf(stderr, "glasspane: the display was lost (its connection closed)\n");
-        std::fflush(stderr);
-        std::_Exit(NoDisplayExitCode);
-    }
-
-    // The system's console text as it printed it. On a terminal one line break follows, so
-    // the shell's prompt starts a line of its own; a file or a pipe gets the system's bytes.
-    void writeConsole() {
-        const std::string_view console = run_.pc().console();
-        std::fwrite(console.data(), 1, console.size(), stdout);
-        if (!console.empty() && isatty(STDOUT_FILENO) != 0) std::fputc('\n', stdout);
-        std::fflush(stdout);
-    }
-
     void pumpEvents() {
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) {

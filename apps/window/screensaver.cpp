@@ -16,6 +16,7 @@
 #include "host/live_run.h"
 #include "lost_window.h"
 #include "presenter.h"
+#include "run_ending.h"
 
 namespace glasspane::window {
 
@@ -143,6 +144,7 @@ public:
     ForeignWindow& operator=(const ForeignWindow&) = delete;
 
     int run(const volatile std::sig_atomic_t& signalled) {
+        endOnDisplayLoss(run_);
         Status status = run_.startUp();
         while (status == Status::Running) {
             pumpEvents();
@@ -153,9 +155,7 @@ public:
             show();
             pacer_.waitForNextPass();
         }
-        const std::string_view console = run_.pc().console();
-        std::fwrite(console.data(), 1, console.size(), stdout);
-        std::fflush(stdout);
+        writeConsole(run_);
         return run_.pc().exitCode().value_or(0);
     }
 
