@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include <SDL_opengl.h>
+
 #include "data/pages.h"
 #include "frame_pacer.h"
 #include "host/host_clock.h"
@@ -26,10 +28,36 @@ int displayOf(SDL_Window* window) { return std::max(SDL_GetWindowDisplayIndex(wi
 
 constexpr int FallbackLimit = 8192;  // when the desktop's size cannot be had
 
+// A GL that rasterises on the processor (Mesa's llvmpipe, softpipe, swrast): its filtering of
+// the whole screen on every present costs more than the rest of the program together.
+bool rasterisesInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+        std::string_view(info.name).substr(0, 6) != "opengl")
+        return false;
+    using GetString = const GLubyte*(APIENTRY*)(GLenum);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (getString == nullptr) return false;
+    const auto* name = reinterpret_cast<const char*>(getString(GL_RENDERER));
+    if (name == nullptr) return false;
+    const std::string_view gl(name);
+    for (const std::string_view soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (gl.find(soft) != std::string_view::npos) return true;
+    return false;
+}
+
 SDL_Renderer* createRenderer(SDL_Window* window) {
     // No vsync: the loop paces itself, and presents only when the picture changed.
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer != nullptr && rasterisesInSoftware(renderer)) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    }
+    if (renderer == nullptr) {
+        // Straight to the window through shared memory, not through a GL context made behind it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
     return renderer;
 }
 

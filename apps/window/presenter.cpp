@@ -1,6 +1,9 @@
 #include "presenter.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "host/sharp_scale.h"
 
 namespace glasspane::window {
 
@@ -29,9 +32,20 @@ void scaleUp(const std::vector<std::uint32_t>& from, Size fromSize, Size toSize,
     }
 }
 
+// The software renderer would scale through its own blits on every present; its window's
+// surface is drawn into straight instead.
+SDL_Window* softwareWindowOf(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+        std::strcmp(info.name, "software") != 0)
+        return nullptr;
+    return SDL_RenderGetWindow(renderer);
+}
+
 }  // namespace
 
-Presenter::Presenter(SDL_Renderer* renderer) : renderer_(renderer) {}
+Presenter::Presenter(SDL_Renderer* renderer)
+    : renderer_(renderer), direct_(softwareWindowOf(renderer)) {}
 
 Presenter::~Presenter() {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
@@ -48,7 +62,8 @@ void Presenter::invalidate() {
 Size Presenter::outputSize() const {
     int w = 0;
     int h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (direct_ != nullptr) SDL_GetWindowSizeInPixels(direct_, &w, &h);
+    else SDL_GetRendererOutputSize(renderer_, &w, &h);
     return {w, h};
 }
 
@@ -71,6 +86,13 @@ void Presenter::upload(Size output) {
         return;
     plan_ = planScaling(source, output);
     planOutput_ = output;
+    if (direct_ != nullptr) {
+        shownLook_->render(shown_, rgb_);
+        host::scaleSharpToArgb32(rgb_, static_cast<std::uint16_t>(plan_.target.w),
+                                 static_cast<std::uint16_t>(plan_.target.h), prescaled_);
+        uploaded_ = true;
+        return;
+    }
     // Whole factors on both axes: the renderer's nearest-neighbour copy is exact on its own.
     const Size size = plan_.linearDown ? plan_.prescaled : source;
     if (texture_ == nullptr || !(textureSize_ == size)) {
@@ -97,6 +119,7 @@ void Presenter::upload(Size output) {
 }
 
 bool Presenter::present(const std::function<bool()>& mayPresent) {
+    if (direct_ != nullptr) return presentToSurface(mayPresent);
     const Size output = outputSize();
     // A new window size may need other factors: scale the kept picture anew.
     if (!(output == planOutput_)) upload(output);
@@ -115,6 +138,31 @@ bool Presenter::present(const std::function<bool()>& mayPresent) {
     }
     SDL_RenderPresent(renderer_);
     return true;
+}
+
+bool Presenter::presentToSurface(const std::function<bool()>& mayPresent) {
+    SDL_Surface* surface = SDL_GetWindowSurface(direct_);
+    if (surface == nullptr) return false;
+    const Size output{surface->w, surface->h};
+    if (!(output == planOutput_)) upload(output);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (uploaded_) {
+        // The window's usual format has the pixels' own bytes (the alpha byte unused): the copy
+        // is a plain one; any other is converted.
+        const Uint32 format = surface->format->format == SDL_PIXELFORMAT_RGB888
+                                  ? SDL_PIXELFORMAT_RGB888
+                                  : SDL_PIXELFORMAT_ARGB8888;
+        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+            prescaled_.data(), plan_.target.w, plan_.target.h, 32, plan_.target.w * 4, format);
+        if (picture != nullptr) {
+            SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+            SDL_Rect target{plan_.target.x, plan_.target.y, plan_.target.w, plan_.target.h};
+            SDL_BlitSurface(picture, nullptr, surface, &target);
+            SDL_FreeSurface(picture);
+        }
+    }
+    if (mayPresent && !mayPresent()) return false;
+    return SDL_UpdateWindowSurface(direct_) == 0;
 }
 
 }  // namespace glasspane::window

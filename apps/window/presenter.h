@@ -2,7 +2,8 @@
 // changed size), scales it into the centred 4:3 target and presents. Where whole factors fit, the
 // renderer's nearest-neighbour copy does it all; where they do not, the whole-factor step is done
 // while uploading and the renderer filters linearly down to the target. Redrawing without a new
-// picture costs no upload.
+// picture costs no upload. With the software renderer the picture is scaled on the processor
+// once per change, to the same rule, and copied into the window's surface as it is.
 #pragma once
 
 #include <SDL.h>
@@ -35,8 +36,10 @@ public:
 private:
     Size outputSize() const;
     void upload(Size output);
+    bool presentToSurface(const std::function<bool()>& mayPresent);
 
     SDL_Renderer* renderer_;
+    SDL_Window* direct_ = nullptr;  // the software renderer's window, drawn into straight
     SDL_Texture* texture_ = nullptr;  // the picture scaled up by whole factors
     Size textureSize_{};
     ScalePlan plan_{};
@@ -46,7 +49,7 @@ private:
     bool uploaded_ = false;
     host::RgbImage rgb_{};
     std::vector<std::uint32_t> argb_;
-    std::vector<std::uint32_t> prescaled_;
+    std::vector<std::uint32_t> prescaled_;  // or, drawing straight, the picture at the target size
 };
 
 }  // namespace glasspane::window

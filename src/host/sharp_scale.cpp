@@ -1,5 +1,6 @@
 #include "host/sharp_scale.h"
 
+#include <cstring>
 #include <vector>
 
 namespace glasspane::host {
@@ -73,6 +74,47 @@ void scaleSharp(const RgbImage& source, std::uint16_t width, std::uint16_t heigh
                 const std::uint32_t value = top * (One - row.weight) + bottom * row.weight;
                 *to++ = static_cast<std::uint8_t>((value + One * One / 2) / (One * One));
             }
+        }
+    }
+}
+
+void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16_t height,
+                        std::vector<std::uint32_t>& out) {
+    const std::vector<Tap> across = taps(source.width, width);
+    const std::vector<Tap> down = taps(source.height, height);
+    out.resize(std::size_t{width} * height);
+    // The filter is linear before its one rounding, so an output row is its two source lines
+    // blended down first (at the source's width, each value at most 255 × 256) and then across.
+    const std::size_t sourceValues = std::size_t{source.width} * 3;
+    std::vector<std::uint16_t> blended(sourceValues);
+    std::vector<std::uint32_t> whole(source.width);  // a column that takes one source column
+    const auto rounded = [](std::uint32_t value) { return (value + One / 2) / One; };
+    for (std::size_t y = 0; y < down.size(); ++y) {
+        const Tap& row = down[y];
+        std::uint32_t* to = out.data() + y * width;
+        if (y > 0 && row.first == down[y - 1].first && row.second == down[y - 1].second &&
+            row.weight == down[y - 1].weight) {
+            std::memcpy(to, to - width, std::size_t{width} * 4);
+            continue;
+        }
+        const std::uint8_t* upper = source.rgb.data() + row.first * sourceValues;
+        const std::uint8_t* lower = source.rgb.data() + row.second * sourceValues;
+        for (std::size_t i = 0; i < sourceValues; ++i)
+            blended[i] = static_cast<std::uint16_t>(upper[i] * (One - row.weight) + lower[i] * row.weight);
+        for (std::size_t x = 0; x < source.width; ++x)
+            whole[x] = 0xFF000000u | rounded(blended[3 * x]) << 16 | rounded(blended[3 * x + 1]) << 8 |
+                       rounded(blended[3 * x + 2]);
+        for (const Tap& column : across) {
+            if (column.weight == 0) {
+                *to++ = whole[column.first];
+                continue;
+            }
+            const std::uint16_t* a = &blended[3 * column.first];
+            const std::uint16_t* b = &blended[3 * column.second];
+            const auto channel = [&](int c) {
+                return (a[c] * (One - column.weight) + b[c] * column.weight + One * One / 2) / (One * One);
+            };
+            *to++ = 0xFF000000u | channel(0) << 16 | channel(1) << 8 | channel(2);
         }
     }
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/look.h"
 
@@ -14,5 +15,11 @@ namespace glasspane::host {
 
 // `source` scaled to width × height into `out` (its storage reused). Sizes of at least 1.
 void scaleSharp(const RgbImage& source, std::uint16_t width, std::uint16_t height, RgbImage& out);
+
+// The same scaling, the same bytes, as 32-bit pixels (toArgb32's), by a faster way: an output
+// row's two source lines are blended at the source's width and then across, and rows that sample
+// the same lines alike are copies.
+void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16_t height,
+                        std::vector<std::uint32_t>& out);
 
 }  // namespace glasspane::host

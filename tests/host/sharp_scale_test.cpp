@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace glasspane::host {
 namespace {
@@ -39,20 +40,26 @@ Sample reference(int x, int source, int target) {
     return {whole / factor, next / factor, u - whole};
 }
 
+struct SizeCase {
+    std::uint16_t sw, sh, w, h;
+};
+
+const SizeCase Sizes[] = {
+    {320, 400, 1600, 1200},  // whole factors, 5 × 3: nearest-neighbour alone
+    {320, 200, 1600, 1200},  // 5 × 6
+    {320, 400, 320, 400},    // unchanged
+    {320, 400, 1280, 960},   // 4 across, 2.4 down
+    {320, 200, 1280, 960},   // 4 across, 4.8 down
+    {320, 400, 1440, 1080},  // 4.5 across, 2.7 down
+    {320, 400, 1000, 750},   // neither axis whole
+    {320, 400, 640, 480},    // 2 across, 1.2 down
+    {320, 400, 200, 150},    // down on both axes
+    {7, 5, 23, 11},
+    {1, 1, 3, 2},
+};
+
 TEST(SharpScale, FollowsItsRuleOnEverySize) {
-    const struct {
-        std::uint16_t sw, sh, w, h;
-    } cases[] = {
-        {320, 400, 1600, 1200},  // whole factors, 5 × 3: nearest-neighbour alone
-        {320, 200, 1600, 1200},  // 5 × 6
-        {320, 400, 320, 400},    // unchanged
-        {320, 400, 1280, 960},   // 4 across, 2.4 down
-        {320, 200, 1280, 960},   // 4 across, 4.8 down
-        {320, 400, 1000, 750},   // neither axis whole
-        {320, 400, 640, 480},    // 2 across, 1.2 down
-        {7, 5, 23, 11},
-    };
-    for (const auto& c : cases) {
+    for (const SizeCase& c : Sizes) {
         const RgbImage source = pattern(c.sw, c.sh);
         RgbImage out;
         scaleSharp(source, c.w, c.h, out);
@@ -84,6 +91,20 @@ TEST(SharpScale, FollowsItsRuleOnEverySize) {
         }
         // Weights in 1/256: at most one level from the plain form.
         EXPECT_LE(worst, 1) << c.sw << "x" << c.sh << " to " << c.w << "x" << c.h;
+    }
+}
+
+// The faster form into 32-bit pixels gives the plain form's bytes exactly.
+TEST(SharpScale, ToArgb32IsThePlainFormsPixels) {
+    for (const SizeCase& c : Sizes) {
+        const RgbImage source = pattern(c.sw, c.sh);
+        RgbImage plain;
+        scaleSharp(source, c.w, c.h, plain);
+        std::vector<std::uint32_t> expected;
+        toArgb32(plain, expected);
+        std::vector<std::uint32_t> got{1, 2, 3};  // storage of another size is reused
+        scaleSharpToArgb32(source, c.w, c.h, got);
+        EXPECT_EQ(got, expected) << c.sw << "x" << c.sh << " to " << c.w << "x" << c.h;
     }
 }
 
