@@ -8,14 +8,11 @@
 #include <cstdlib>
 
 #include "host/look.h"
+#include "platform/pc/picture.h"
 
 namespace glasspane::host {
 
-struct Rgb {
-    std::uint8_t r = 0;
-    std::uint8_t g = 0;
-    std::uint8_t b = 0;
-};
+using Rgb = pc::Rgb8;
 
 inline Rgb grey(int value) {
     const auto v = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
