@@ -94,19 +94,14 @@ public:
     DesktopWindow& operator=(const DesktopWindow&) = delete;
 
     int run(const volatile std::sig_atomic_t& signalled) {
-        endOnDisplayLoss(run_);
-        Status status = run_.startUp();
-        while (status == Status::Running) {
-            pumpEvents();
-            if (lost_ || takeLossError()) reopen();
-            if (closing_ || signalled != 0) run_.requestClose();
-            status = run_.runPass();
-            if (status == Status::Ended) break;
-            show();
-            pacer_.waitForNextPass();
-        }
-        writeConsole(run_);
-        return run_.pc().exitCode().value_or(0);
+        return runLive(
+            run_, pacer_, signalled,
+            [this] {
+                pumpEvents();
+                if (lost_ || takeLossError()) reopen();
+                return closing_;
+            },
+            [this] { show(); });
     }
 
 private:

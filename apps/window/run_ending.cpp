@@ -17,6 +17,27 @@ host::LiveRun* endingRun = nullptr;
 
 // The display is gone, and with it every way to reach Esc: the system is closed as a user would
 // close it, its credits text printed, and the program ends with the no-display code.
+[[noreturn]] void endWithoutDisplay();
+
+}  // namespace
+
+int runLive(host::LiveRun& run, FramePacer& pacer, const volatile std::sig_atomic_t& signalled,
+            const std::function<bool()>& readEvents, const std::function<void()>& show) {
+    endOnDisplayLoss(run);
+    Status status = run.startUp();
+    while (status == Status::Running) {
+        if (readEvents() || signalled != 0) run.requestClose();
+        status = run.runPass();
+        if (status == Status::Ended) break;
+        show();
+        pacer.waitForNextPass();
+    }
+    writeConsole(run);
+    return run.pc().exitCode().value_or(0);
+}
+
+namespace {
+
 [[noreturn]] void endWithoutDisplay() {
     if (endingRun != nullptr) {
         endingRun->requestClose();

@@ -1,8 +1,12 @@
-// How a live run on the desktop ends, in a window of its own or in the screensaver's: its
+// How a live run on the desktop goes and ends: pass by pass at the pacer's rate, and in a window of its own or in the screensaver's: its
 // console text written as the system printed it, and, when the display itself is lost, the
 // system closed as Esc closes it with its credits written and the no-display exit code.
 #pragma once
 
+#include <csignal>
+#include <functional>
+
+#include "frame_pacer.h"
 #include "host/live_run.h"
 
 namespace glasspane::window {
@@ -10,6 +14,12 @@ namespace glasspane::window {
 // The system's console text as it printed it. On a terminal one line break follows, so the
 // shell's prompt starts a line of its own; a file or a pipe gets the system's bytes.
 void writeConsole(const host::LiveRun& run);
+
+// Runs the system from start-up until it has ended, then writes its console and gives its exit
+// code. Before each pass `readEvents` takes the front-end's events and says whether it is being
+// closed (a close, like a signal, ends the system as Esc does); after each pass `show` draws.
+int runLive(host::LiveRun& run, FramePacer& pacer, const volatile std::sig_atomic_t& signalled,
+            const std::function<bool()>& readEvents, const std::function<void()>& show);
 
 // From now on, a lost display ends `run` (which must outlive the watch) as above; nothing then
 // touches the display again.

@@ -144,19 +144,14 @@ public:
     ForeignWindow& operator=(const ForeignWindow&) = delete;
 
     int run(const volatile std::sig_atomic_t& signalled) {
-        endOnDisplayLoss(run_);
-        Status status = run_.startUp();
-        while (status == Status::Running) {
-            pumpEvents();
-            if (takeLossError()) lost_ = true;
-            if (lost_ || signalled != 0) run_.requestClose();
-            status = run_.runPass();
-            if (status == Status::Ended) break;
-            show();
-            pacer_.waitForNextPass();
-        }
-        writeConsole(run_);
-        return run_.pc().exitCode().value_or(0);
+        return runLive(
+            run_, pacer_, signalled,
+            [this] {
+                pumpEvents();
+                if (takeLossError()) lost_ = true;
+                return lost_;
+            },
+            [this] { show(); });
     }
 
 private:
