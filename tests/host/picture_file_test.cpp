@@ -10,55 +10,13 @@
 #include <vector>
 
 #include "host/picture_file.h"
+#include "support/png_reader.h"
 
 namespace glasspane::host {
 namespace {
 
-struct ReadBack {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    int colorType = -1;
-    std::vector<png_color> palette;
-    std::vector<std::uint8_t> pixels;
-    png_uint_32 perUnitX = 0;
-    png_uint_32 perUnitY = 0;
-};
-
-// The file is closed by its owner whichever way libpng leaves: a longjmp out of the reader
-// never meets a closed file.
-ReadBack readPngFrom(std::FILE* file) {
-    ReadBack image;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return ReadBack{};
-    }
-    png_init_io(png, file);
-    png_read_info(png, info);
-    image.width = png_get_image_width(png, info);
-    image.height = png_get_image_height(png, info);
-    image.colorType = png_get_color_type(png, info);
-    png_colorp palette = nullptr;
-    int entries = 0;
-    if (png_get_PLTE(png, info, &palette, &entries) != 0) image.palette.assign(palette, palette + entries);
-    int unit = 0;
-    png_get_pHYs(png, info, &image.perUnitX, &image.perUnitY, &unit);
-    const std::size_t rowBytes = png_get_rowbytes(png, info);
-    image.pixels.resize(rowBytes * image.height);
-    for (std::uint32_t y = 0; y < image.height; ++y) png_read_row(png, image.pixels.data() + y * rowBytes, nullptr);
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    return image;
-}
-
-ReadBack readPng(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return ReadBack{};
-    ReadBack image = readPngFrom(file);
-    std::fclose(file);
-    return image;
-}
+using ReadBack = glasspane::testing::PngImage;
+using glasspane::testing::readPng;
 
 class PictureFile : public ::testing::Test {
 protected:

@@ -14,6 +14,7 @@
 
 #include "host/child_process.h"
 #include "lettering/lettering.h"
+#include "support/png_reader.h"
 
 namespace glasspane::lettering {
 namespace {
@@ -84,23 +85,11 @@ TEST_F(PagesCommand, ReplacesAnEarlierFileAndWritesAPreview) {
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(fs::file_size(file("own.bin")), 40000u);
 
-    std::FILE* in = std::fopen(file("own.png").c_str(), "rb");
-    ASSERT_NE(in, nullptr);
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_uint_32 width = 0, height = 0;
-    int depth = 0, colour = 0;
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, in);
-        png_read_info(png, info);
-        png_get_IHDR(png, info, &width, &height, &depth, &colour, nullptr, nullptr, nullptr);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(in);
-    EXPECT_EQ(width, 2u * PageWidth + 4u);
-    EXPECT_EQ(height, 5u * PageHeight + 16u);
-    EXPECT_EQ(depth, 8);
-    EXPECT_EQ(colour, PNG_COLOR_TYPE_GRAY);
+    const glasspane::testing::PngImage preview = glasspane::testing::readPng(file("own.png"));
+    EXPECT_EQ(preview.width, 2u * PageWidth + 4u);
+    EXPECT_EQ(preview.height, 5u * PageHeight + 16u);
+    EXPECT_EQ(preview.bitDepth, 8);
+    EXPECT_EQ(preview.colorType, PNG_COLOR_TYPE_GRAY);
 }
 
 TEST_F(PagesCommand, HelpAndVersionExitZero) {
