@@ -291,15 +291,13 @@ bool drawKeepingParts(FT_Library library, std::span<const PlacedOutline> glyphs,
         Mask plain;
         if (!outline || !render(library, outline->get(), DesignScale, 0, 0, plain)) return false;
         const std::vector<std::pair<int, int>> wanted = counters(plain);
-        bool kept = false;
+        std::size_t found = 0;
         for (const auto& [sx, sy] : steps) {
             if (!render(library, outline->get(), 1, sx, sy, drawn[p])) return false;
-            if (counters(drawn[p]).size() >= wanted.size()) {
-                kept = true;
-                break;
-            }
+            found = counters(drawn[p]).size();
+            if (found == wanted.size()) break;
         }
-        if (kept) continue;
+        if (found >= wanted.size()) continue;
         // Too small a counter for the threshold even unemboldened: fully emboldened, with a
         // pixel opened at the middle of each.
         if (!render(library, outline->get(), 1, strength, strength, drawn[p])) return false;

@@ -2,6 +2,7 @@
 // texts repeat to fill the five pages, and what cannot be set is refused naming its page.
 #include "lettering/lettering.h"
 #include "lettering/page_font.h"
+#include "ink.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,7 @@
 namespace glasspane::lettering {
 namespace {
 
-bool isSet(const PagePicture& picture, int x, int y) {
-    return (picture[static_cast<std::size_t>(y * PageWidth / 8 + x / 8)] >> (7 - x % 8)) & 1;
-}
+using testing::isSet;
 
 struct InkBox {
     int left = PageWidth, right = -1, top = PageHeight, bottom = -1;
@@ -38,21 +37,8 @@ InkBox inkBox(const PagePicture& picture) {
 
 class LetteringTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        Outcome<Typesetter> opened = openPageFont();
-        ASSERT_TRUE(opened) << opened.refusal;
-        setter_ = new Typesetter(std::move(*opened));
-    }
-    static void TearDownTestSuite() {
-        delete setter_;
-        setter_ = nullptr;
-    }
-    static Typesetter& setter() { return *setter_; }
-
-private:
-    static Typesetter* setter_;
+    static Typesetter& setter() { return testing::pageSetter(); }
 };
-Typesetter* LetteringTest::setter_ = nullptr;
 
 TEST_F(LetteringTest, TheFontFoundIsDejaVuSansBold) {
     const std::filesystem::path font = *findPageFont();

@@ -65,7 +65,7 @@ TEST_F(PagesCommand, WritesThePicturesTheLetteringSets) {
     const Outcome outcome = run({"--text", "happy/new year", "--text", "été", "-o", file("own.bin")});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
-    Outcome<Typesetter> setter = openPageFont();
+    auto setter = openPageFont();
     ASSERT_TRUE(setter) << setter.refusal;
     const std::vector<std::string> texts{"happy/new year", "été"};
     const PagePictureSet expected = *setPages(*setter, texts);
