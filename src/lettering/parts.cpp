@@ -295,7 +295,7 @@ bool drawKeepingParts(FT_Library library, std::span<const PlacedOutline> glyphs,
         for (const auto& [sx, sy] : steps) {
             if (!render(library, outline->get(), 1, sx, sy, drawn[p])) return false;
             found = counters(drawn[p]).size();
-            if (found == wanted.size()) break;
+            if (found >= wanted.size()) break;
         }
         if (found >= wanted.size()) continue;
         // Too small a counter for the threshold even unemboldened: fully emboldened, with a

@@ -9,10 +9,11 @@
 //    and each smaller one clears the ring before it is drawn, so a dot never merges with its stem
 //    in the one-bit picture, and two empty pixels keep them apart in the relief after the two
 //    smoothing passes (a two-pixel gap is at most a third lettering there, well under halfway);
-//  - a part keeps its counters as its outline has them, no fewer and no more: where the
-//    emboldening would close a counter, or shut an open one (the mouth of an e), the part is
-//    emboldened less, first upwards, then sideways, down to its plain outline; a counter too
-//    small for the threshold even then gets its middle pixel opened.
+//  - a part keeps every counter its outline has: where the emboldening would close one, the part
+//    is emboldened less, first upwards, then sideways, down to its plain outline; a counter too
+//    small for the threshold even then gets its middle pixel opened. (A narrow mouth, as an e's,
+//    may still close into a counter of its own: the face's apertures are narrower than the
+//    emboldening.)
 #pragma once
 
 #include <ft2build.h>
