@@ -129,6 +129,33 @@ TEST_F(LetteringTest, WhatCannotBeSetIsRefusedNamingThePage) {
     }
 }
 
+// A hostile text costs one pass over it: past MostCharacters it is refused, quoting only its
+// start; below, even hundreds of line breaks or spaces are set (as a blank page).
+TEST_F(LetteringTest, AHugeTextIsRefusedQuotingOnlyItsStart) {
+    const struct {
+        std::string text;
+        const char* says;
+    } cases[] = {
+        {std::string(100000, 'a'), "page 1 (\"" "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa" "\xE2\x80\xA6\") has 100000 "
+                                   "characters; a page holds at most 500"},
+        {std::string(3000, '/'), "has 3000 characters"},
+        {std::string(3000, ' '), "has 3000 characters"},
+        {"two\nlines" + std::string(600, 'x'), "page 1 (\"two?lines"},
+    };
+    for (const auto& c : cases) {
+        const Outcome<SetPage> set = setter().setPage(c.text, 1);
+        ASSERT_FALSE(set);
+        EXPECT_NE(set.refusal.find(c.says), std::string::npos) << set.refusal;
+        EXPECT_EQ(set.refusal.find('\n'), std::string::npos) << set.refusal;
+        EXPECT_LE(set.refusal.size(), 120u) << set.refusal;
+    }
+    for (const std::string& blank : {std::string(MostCharacters, '/'), std::string(MostCharacters, ' ')}) {
+        const Outcome<SetPage> set = setter().setPage(blank, 1);
+        ASSERT_TRUE(set) << set.refusal;
+        EXPECT_EQ(inkBox(set->picture).right, -1);
+    }
+}
+
 TEST_F(LetteringTest, NoTextsAndMoreThanFiveAreRefused) {
     EXPECT_FALSE(setPages(setter(), std::vector<std::string>{}));
     EXPECT_EQ(setPages(setter(), std::vector<std::string>(6, "word")).refusal,
