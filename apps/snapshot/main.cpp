@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/arguments.h"
 #include "host/simulated_run.h"
 #include "host/stage_view.h"
-#include "platform/arguments.h"
 
 namespace {
 

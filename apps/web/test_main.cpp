@@ -12,8 +12,8 @@
 
 #include "frame/system.h"
 #include "front_end.h"
+#include "host/arguments.h"
 #include "host/simulated_run.h"
-#include "platform/arguments.h"
 
 namespace {
 

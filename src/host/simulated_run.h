@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "frame/system.h"
+#include "host/simulated_clock.h"
 #include "platform/pc/emulated_pc.h"
-#include "platform/tick_clock.h"
 
 namespace glasspane::host {
 

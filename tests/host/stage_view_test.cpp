@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "host/arguments.h"
 #include "host/picture_file.h"
 #include "host/simulated_run.h"
 #include "host/stage_view.h"
-#include "platform/arguments.h"
 
 namespace glasspane::host {
 namespace {

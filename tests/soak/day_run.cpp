@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "host/arguments.h"
 #include "host/picture_file.h"
 #include "host/simulated_run.h"
-#include "platform/arguments.h"
 
 int main(int argc, char** argv) {
     using namespace glasspane;

@@ -23,13 +23,13 @@
 
 #include "data/pages.h"
 #include "frame/system.h"
+#include "host/arguments.h"
 #include "host/child_process.h"
 #include "host/look.h"
 #include "host/picture_file.h"
 #include "host/sharp_scale.h"
 #include "host/simulated_run.h"
 #include "host/stage_view.h"
-#include "platform/arguments.h"
 #include "support/png_reader.h"
 
 namespace glasspane::record {
