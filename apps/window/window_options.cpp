@@ -37,6 +37,12 @@ ParsedWindowCommandLine parseWindowCommandLine(int argc, const char* const* argv
                                      "0x-hexadecimal)")
                           ->type_name("ID");
     windowed->excludes(root)->excludes(id);
+    app.add_flag("--add-to-xscreensaver", options.addToXscreensaver,
+                 "put glasspane on the screensaver's list in ~/.xscreensaver (every other hack and "
+                 "setting kept), then choose it in xscreensaver-settings")
+        ->excludes(windowed)
+        ->excludes(root)
+        ->excludes(id);
     const host::RunOptionParser shared(app);
     if (const std::optional<int> exitCode = host::parseCommandLine(app, argc, argv))
         return {std::nullopt, *exitCode};
