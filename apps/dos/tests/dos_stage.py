@@ -218,7 +218,7 @@ class DosBox:
 
 def snapshot(args, work, *arguments):
     """What the emulated PC shows or prints, from glasspane-snapshot."""
-    out = work / ("snapshot-" + "-".join(a.replace(":", "") for a in arguments))
+    out = work / ("snapshot-" + "-".join(Path(a).name.replace(":", "") for a in arguments))
     result = subprocess.run([args.snapshot, *arguments, "-o", str(out)], capture_output=True, text=True)
     if result.returncode != 0:
         raise CheckFailed(f"glasspane-snapshot {' '.join(arguments)}: {result.stderr.strip()}")
