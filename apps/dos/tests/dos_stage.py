@@ -113,7 +113,8 @@ class DosBox:
     @staticmethod
     def run_lines(command, tag=""):
         """Batch lines that run one command with its output in OUT<tag>.TXT and its exit code in
-        CODE<tag>.TXT: DOS has no other way to hand over an exit code."""
+        CODE<tag>.TXT: DOS has no other way to hand over an exit code. Batch labels keep eight
+        characters: tags up to 99."""
         lines = [f"{command} > OUT{tag}.TXT"]
         lines += [f"if errorlevel {code} goto e{code}{tag}" for code in (255, 2, 1)]
         lines += [f"echo 0 > CODE{tag}.TXT", f"goto done{tag}"]
@@ -132,11 +133,6 @@ class DosBox:
         DOSBox."""
         self.write_batch(([setup] if setup else []) + self.run_lines(command) + list(after))
 
-    def batch_each(self, commands):
-        """RUN.BAT runs each command in turn, the first's output and code in OUT1.TXT and
-        CODE1.TXT, and so on (batch labels keep 8 characters: up to 99 commands)."""
-        self.write_batch([line for n, command in enumerate(commands, 1)
-                          for line in self.run_lines(command, n)])
 
     def start(self, seconds, headless=False):
         env = dict(os.environ)
@@ -458,15 +454,28 @@ def pages_file_faults(args, work):
                 (dosbox.drive / name).mkdir()
             else:
                 (dosbox.drive / name).write_bytes(content(good))
+    # Then, with LOADFIX holding 500 KiB below the program, too little memory: the file is read
+    # before the memory test, so a bad one is still refused as bad input and a good one is read
+    # and leads to the memory exit.
+    memory = snapshot(args, work, "--console", "memory").read_bytes()
+    cases = [(command, (line + "\r\n").encode(), "2") for command, _, line in PAGES_FILE_FAULTS]
+    short = next(text for command, text, _ in cases if command == "GLASS SHORT.BIN")
+    short_of_memory = [("GLASS SHORT.BIN", short, "2"), ("GLASS WORDS.BIN", memory, "1")]
+    lines = [line for n, (command, _, _) in enumerate(cases, 1) for line in dosbox.run_lines(command, n)]
+    lines.append("loadfix -500 > NUL")
+    lines += [line for n, (command, _, _) in enumerate(short_of_memory, len(cases) + 1)
+              for line in dosbox.run_lines(command, n)]
     dosbox.configure("max")
-    dosbox.batch_each(command for command, _, _ in PAGES_FILE_FAULTS)
+    dosbox.write_batch(lines)
     dosbox.start(120, headless=True)
     dosbox.wait()
-    for n, (command, _, line) in enumerate(PAGES_FILE_FAULTS, 1):
-        same_text(dosbox.output(n), (line + "\r\n").encode(), command)
-        if dosbox.exit_code(n) != "2":
-            raise CheckFailed(f"{command}: exit code '{dosbox.exit_code(n)}', expected 2")
-    return f"{len(PAGES_FILE_FAULTS)} pages files that cannot be had: one line each, and exit code 2"
+    for n, (command, text, code) in enumerate(cases + short_of_memory, 1):
+        what = f"{command}{' under LOADFIX' if n > len(cases) else ''}"
+        same_text(dosbox.output(n), text, what)
+        if dosbox.exit_code(n) != code:
+            raise CheckFailed(f"{what}: exit code '{dosbox.exit_code(n)}', expected {code}")
+    return (f"{len(cases)} pages files that cannot be had: one line each and exit code 2; under "
+            f"LOADFIX a short file still so, a good one the memory exit")
 
 
 def frame_rate(args, work):
