@@ -5,10 +5,10 @@
 // emulator's screenshot key among them, leave the picture held. Passes before PASS draw nothing: each pass rewrites
 // the whole picture, and they still read their clock, advance the lights and switch pages.
 #include "frame/system.h"
+#include "host/arguments.h"
+#include "host/simulated_clock.h"
 #include "pages_file.h"
 #include "platform/dos/dos_platform.h"
-#include "platform/arguments.h"
-#include "platform/tick_clock.h"
 
 namespace glasspane {
 namespace {
