@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "host/look.h"
-#include "host/simulated_run.h"
+#include "host/system_run.h"
 #include "platform/pc/scan_out.h"
 #include "platform/pc/vga.h"
 
 namespace {
 
-glasspane::host::SimulatedRun& litRun() {
-    static glasspane::host::SimulatedRun* const run = [] {
-        auto* r = new glasspane::host::SimulatedRun(12 * 360000, 70);
+glasspane::host::SystemRun& litRun() {
+    static glasspane::host::SystemRun* const run = [] {
+        auto* r = new glasspane::host::SystemRun(glasspane::SimulatedClock{12 * 360000, 70});
         r->startUp();
         for (int pass = 0; pass < 100; ++pass) r->runPass();  // a lit frame, not the black one
         return r;
