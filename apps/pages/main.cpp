@@ -125,7 +125,9 @@ int main(int argc, char** argv) {
                    "Each text is one page, / breaks a line (--text \"happy/new year\"); with fewer "
                "than five texts they repeat in order. Texts are UTF-8. A text whose letters "
                "would be under " + std::to_string(LeastLetterHeight) +
-               " pixels high to fit, or with a character the font lacks, is refused.") +
+               " pixels high to fit, longer than " + std::to_string(MostCharacters) +
+               " characters, or with a character the font lacks, is refused. Right-to-left "
+               "scripts run right to left; the direction marks and controls are honoured.") +
                "\n\n" +
                glasspane::host::exitCodesHelp(glasspane::host::Program::Pages));
     glasspane::host::usePlainHelp(app);

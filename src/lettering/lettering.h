@@ -94,9 +94,8 @@ public:
     // A capital's height in pixels at `em` pixels to the em.
     int letterHeight(int em) const;
 
-    struct Face;
-
 private:
+    struct Face;
     explicit Typesetter(std::unique_ptr<Face> face);
     std::unique_ptr<Face> face_;
 };
