@@ -5,7 +5,7 @@
 
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -24,9 +24,17 @@ std::vector<Field> textFields() {
     std::ifstream file(std::string(GLASSPANE_SOURCE_DIR) + "/packaging/glasspane.xml");
     const std::string xml{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     std::vector<Field> fields;
-    const std::regex field(R"re(<string\s+id="([^"]*)"[^>]*\sarg="([^"]*)")re");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), field); it != std::sregex_iterator(); ++it)
-        fields.push_back(Field{(*it)[1], (*it)[2]});
+    const auto attribute = [](std::string_view element, std::string_view name) {
+        const std::string key = " " + std::string(name) + "=\"";
+        const std::size_t from = element.find(key);
+        if (from == std::string_view::npos) return std::string();
+        const std::size_t start = from + key.size();
+        return std::string(element.substr(start, element.find('"', start) - start));
+    };
+    for (std::size_t at = xml.find("<string "); at != std::string::npos; at = xml.find("<string ", at + 1)) {
+        const std::string_view element = std::string_view(xml).substr(at, xml.find('>', at) - at);
+        fields.push_back(Field{attribute(element, "id"), attribute(element, "arg")});
+    }
     return fields;
 }
 
