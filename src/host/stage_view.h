@@ -5,6 +5,7 @@
 // (the relief planes live in memory the colour frame and the refraction map take back), the view
 // builds again from the state the page build started from, with the system's own routines, in
 // memory of its own; the channels too, so that it never depends on what the colour frame holds.
+// Each stage is one row of the stages table: its names, its size and the function that draws it.
 #pragma once
 
 #include <array>
