@@ -230,7 +230,7 @@ describe('the real page', () => {
     await page.close();
   });
 
-  check('stage_keys', '1 to 8 and the buttons switch between the screen and each stage, live',
+  check('stage_keys', 'the digit keys and the buttons switch between the screen and each stage, live',
     async () => {
     const page = await open('index.html');
     await waitForFrames(page, 5);
