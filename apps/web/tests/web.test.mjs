@@ -183,7 +183,8 @@ describe('the real page', () => {
     for (const words of ['Esc', 'full screen', 'blend']) assert.ok(hint.includes(words), hint);
     await waitForFrames(page, 30);
     // The stages' keys, from the stages table, once the program runs.
-    assert.match(await page.locator('#hint').textContent(), /,\s+\d to \d for the screen and how it is made \(\? for buttons\), P /);
+    assert.match(await page.locator('#hint').textContent(),
+      /,\s+\d to \d for the screen and how it is made \(\? for buttons\), P /);
     const pixels = await canvasPixels(page);
     assert.equal(pixels.width, width);
     assert.equal(pixels.height, height);
