@@ -13,6 +13,7 @@
 #include "ffmpeg_process.h"
 #include "stop_signal.h"
 #include "host/look.h"
+#include "host/output_file.h"
 #include "host/picture_file.h"
 #include "host/sharp_scale.h"
 #include "host/stage_view.h"
@@ -62,118 +63,21 @@ std::string framesWritten(std::uint64_t count) {
     return "frames 0 to " + std::to_string(count - 1) + " were written";
 }
 
-const char* kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISFIFO(mode)) return "a named pipe";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
-}
-
-mode_t currentUmask() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
-
-// Where a raw or video file goes. A regular file (new, or one that is there and is replaced)
-// is written under a temporary name beside it and renamed into place once complete, so a run
-// that fails or is stopped leaves what was there as it was and removes only its own file. A
-// character device or a named pipe (raw frames only: /dev/null for a throwaway run) is written
-// as it is and never removed. Anything else that is there is refused before the run starts.
-class OutputFile {
+// The output's file (see host/output_file.h), with its faults as the recorder's own.
+class OutputFile : public host::OutputFile {
 public:
-    enum class Kind { New, Replaced, Stream };
-
-    OutputFile(const std::string& path, bool streamsAllowed) : path_(path), final_(path) {
-        struct stat status {};
-        if (lstat(path.c_str(), &status) != 0) {
-            // A missing folder on the way is named by the folder check below.
-            if (errno != ENOENT && errno != ENOTDIR) throw RecordError("-o " + path + ": " + std::strerror(errno));
-            kind_ = Kind::New;
-        } else {
-            if (S_ISLNK(status.st_mode)) {
-                if (stat(path.c_str(), &status) != 0)
-                    throw RecordError("-o " + path + ": a symbolic link to " +
-                                      (errno == ENOENT ? std::string("nothing") : std::strerror(errno)));
-                std::error_code error;
-                final_ = std::filesystem::canonical(path, error).string();
-                if (error) throw RecordError("-o " + path + ": " + error.message());
-            }
-            if (S_ISREG(status.st_mode)) {
-                kind_ = Kind::Replaced;
-                mode_ = status.st_mode & 07777;
-            } else if (streamsAllowed && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
-                kind_ = Kind::Stream;
-            } else {
-                throw RecordError("-o " + path + ": there is " + kindOf(status.st_mode) + " of that name; " +
-                                  (streamsAllowed ? "raw frames go to a regular file, a character device or a named pipe"
-                                                  : "only a regular file is replaced"));
-            }
-        }
-        if (kind_ == Kind::Stream) return;
-        checkFolder(final_);
-        std::filesystem::path at(final_);
-        std::string hidden = ".";
-        hidden += at.filename().string();
-        hidden += ".XXXXXX";
-        temporary_ = (at.parent_path() / hidden).string();
-        int fd = mkostemp(temporary_.data(), O_CLOEXEC);
-        if (fd < 0) {
-            temporary_.clear();
-            throw RecordError("-o " + path + ": cannot make a file beside it: " + std::strerror(errno));
-        }
-        fchmod(fd, kind_ == Kind::Replaced ? mode_ : (0666 & ~currentUmask()));
-        fd_ = fd;
+    OutputFile(const std::string& path, bool streamsAllowed) try
+        : host::OutputFile(path, "-o " + path, streamsAllowed) {
+    } catch (const host::OutputFileError& error) {
+        throw RecordError(error.what());
     }
-    ~OutputFile() {
-        closeFile();
-        if (!temporary_.empty()) unlink(temporary_.c_str());
-    }
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-
-    Kind kind() const { return kind_; }
-    const std::string& path() const { return path_; }
-    // The name to write to, and the open file when it is a temporary one.
-    const std::string& writeName() const { return kind_ == Kind::Stream ? path_ : temporary_; }
-    int takeDescriptor() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void closeFile() {
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
-    }
-    // The complete output takes its name.
     void commit() {
-        if (temporary_.empty()) return;
-        if (rename(temporary_.c_str(), final_.c_str()) != 0)
-            throw RecordError("-o " + path_ + ": cannot be put in place: " + std::strerror(errno));
-        temporary_.clear();
-    }
-    // Removes the unfinished file, which this run made, and says what became of the output.
-    std::string abandon() {
-        closeFile();
-        if (!temporary_.empty()) unlink(temporary_.c_str());
-        temporary_.clear();
-        switch (kind_) {
-        case Kind::New: return path_ + " was not made";
-        case Kind::Replaced: return path_ + " is left as it was";
-        case Kind::Stream: break;
+        try {
+            host::OutputFile::commit();
+        } catch (const host::OutputFileError& error) {
+            throw RecordError(error.what());
         }
-        return {};
     }
-
-private:
-    std::string path_;
-    std::string final_;  // where a symbolic link leads
-    std::string temporary_;
-    Kind kind_ = Kind::New;
-    mode_t mode_ = 0644;
-    int fd_ = -1;
 };
 
 // A raw file that would not fit is refused before the run.
