@@ -314,6 +314,22 @@ private:
     std::uint64_t frames_ = 0;
 };
 
+// FFV1 cuts each frame into a grid of slices, and takes 8-bit RGB only in slices of at most
+// 2^27 / 27 pixels (nine bits for each of three planes): the fewest slices from four up (four
+// keep the files of every smaller size as they were) whose largest slice is within that.
+std::uint32_t ffv1Slices(std::uint32_t width, std::uint32_t height) {
+    constexpr std::uint64_t MostSlicePixels = (std::uint64_t{8} << 24) / 27;
+    static constexpr struct {
+        std::uint32_t across, down;
+    } grids[] = {{2, 2}, {3, 2}, {3, 3}, {4, 3}, {4, 4}, {5, 4}, {6, 4}, {5, 5}, {6, 5}};
+    for (const auto& grid : grids) {
+        const std::uint64_t sliceWidth = (width + grid.across - 1) / grid.across;
+        const std::uint64_t sliceHeight = (height + grid.down - 1) / grid.down;
+        if (sliceWidth * sliceHeight <= MostSlicePixels) return grid.across * grid.down;
+    }
+    return 30;
+}
+
 }  // namespace
 
 std::uint32_t gifDelayHundredths(std::uint32_t fps) {
@@ -370,7 +386,8 @@ std::vector<std::string> ffmpegArguments(const Options& options, const std::stri
         add({"-f", "webm"});
         break;
     case VideoKind::Mkv:
-        add({"-vf", "setsar=" + aspect, "-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "4",
+        add({"-vf", "setsar=" + aspect, "-c:v", "ffv1", "-level", "3", "-g", "1", "-slices",
+             std::to_string(ffv1Slices(width, height)),
              "-slicecrc", "1", "-threads", EncoderThreads, "-pix_fmt", "bgr0", "-f", "matroska"});
         break;
     case VideoKind::Gif: {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <csignal>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -610,6 +611,18 @@ TEST_F(RecordTest, GifKeepsRedBlueAndGreenLinesApartAndSaysItsRealRate) {
     }
 }
 
+// Lossless video at the largest sizes --size takes: FFV1 needs more slices there.
+TEST_F(RecordTest, MkvTakesEverySizeThatSizeAccepts) {
+    for (const char* size : {"5760x4320", "7680x5760"}) {
+        SCOPED_TRACE(size);
+        Outcome run = record({"--start", "06:00:00.00", "--frames", "1", "--size", size, "-o", file("big.mkv")}, folder_);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string probed = probe(file("big.mkv"), folder_);
+        const std::string width = std::string(size).substr(0, 4);
+        EXPECT_NE(probed.find("width=" + width + "\n"), std::string::npos) << probed;
+    }
+}
+
 // ---- errors -----------------------------------------------------------------------------------
 
 struct ErrorCase {
@@ -842,6 +855,82 @@ TEST_F(RecordTest, ACompleteRunReplacesTheFileThroughALink) {
     EXPECT_EQ(namesIn(folder_), (std::set<std::string>{"link.raw", "old.raw", "stderr.txt", "stdout.txt"}));
 }
 
+// A PNG frame's name is looked at as a raw or video output's is: a named pipe is refused at
+// once (opening it would wait for a reader for ever), a link to a file is written through and
+// stays a link.
+TEST_F(RecordTest, APngFrameLooksAtWhatStandsAtItsName) {
+    ASSERT_EQ(mkfifo(file("f1.png").c_str(), 0600), 0);
+    host::ChildOptions options;
+    options.arguments = {GLASSPANE_RECORD_EXECUTABLE, "--start", "06:00:00.00", "--frames", "3", "-o",
+                         file("f%d.png").string()};
+    options.error = host::ChildStream::writeTo(file("stderr.txt").string());
+    host::ChildProcess child(options);
+    ASSERT_TRUE(child.started());
+    auto status = child.wait(std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value()) << "waits at the named pipe";
+    EXPECT_EQ(status->shellCode(), 2);
+    const std::string err = readFile(file("stderr.txt"));
+    EXPECT_NE(err.find("there is a named pipe of that name"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(fs::is_fifo(file("f1.png")));
+
+    writeFile(file("mine.png"), "mine", 4);
+    fs::create_symlink("mine.png", file("g0.png"));
+    Outcome run = record({"--start", "06:00:00.00", "--frames", "1", "-o", file("g%d.png")}, folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(file("g0.png")));
+    EXPECT_EQ(readPng(file("mine.png")).width, 320u);
+}
+
+// On a full disk a linked user's file is never cut short and the link never removed, whatever
+// the output, and the cause is the system's. The disk is a small file system in a mount
+// namespace of the test's own.
+TEST_F(RecordTest, AFullDiskLeavesALinkedFileAndItsLinkAsTheyWere) {
+    fs::create_directory(file("disk"));
+    const std::string script = R"sh(
+mount -t tmpfs -o size=192k none "$1" 2>/dev/null || exit 77
+cd "$1" || exit 77
+printf mine > mine.png; ln -s mine.png f0.png
+printf mine > mine.raw; ln -s mine.raw out.raw
+head -c 1000000 /dev/zero > filler 2>/dev/null
+for output in f%d.png out.raw; do
+  "$2" --start 06:00:00.00 --frames 2 -o "$1/$output" 2>"$3"; echo "exit $?"; cat "$3"
+done
+echo "files $(cat mine.png) $(cat mine.raw) $(readlink f0.png) $(readlink out.raw)"
+ls -A | tr '\n' ' '; echo
+)sh";
+    Outcome run = runProgram("unshare", {"--map-root-user", "--mount", "sh", "-c", script, "sh",
+                                         file("disk").string(), GLASSPANE_RECORD_EXECUTABLE,
+                                         file("err.txt").string()},
+                             folder_);
+    if (run.exitCode == 77 || (run.exitCode != 0 && run.out.empty()))
+        GTEST_SKIP() << "no mount namespace of our own here, so no small file system to fill: " << run.err;
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find("libpng"), std::string::npos) << run.out;
+    const std::string full = "No space left on device";
+    EXPECT_NE(run.out.find("exit 2\nglasspane-record: " + (file("disk") / "f0.png").string() + ": " + full),
+              std::string::npos) << run.out;
+    // Raw frames that cannot fit are refused before the run.
+    EXPECT_NE(run.out.find("exit 2\nglasspane-record: -o " + (file("disk") / "out.raw").string() + ": "),
+              std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("files mine mine mine.png mine.raw\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nf0.png filler mine.png mine.raw out.raw \n"), std::string::npos) << run.out;
+}
+
+// A name as long as the system allows is taken in every form: the hidden name beside it is
+// shortened where it would be longer.
+TEST_F(RecordTest, NamesOfTheSystemsLongestLengthWork) {
+    for (const std::string& name : {std::string(251, 'r') + ".raw", std::string(251, 'm') + ".mkv",
+                                   std::string(249, 'p') + "%02d.png"}) {
+        SCOPED_TRACE(name.substr(248));
+        Outcome run = record({"--start", "06:00:00.00", "--frames", "2", "-o", file(name)}, folder_);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    EXPECT_EQ(fs::file_size(file(std::string(251, 'r') + ".raw")), 2 * FrameBytes);
+    EXPECT_TRUE(fs::exists(file(std::string(251, 'm') + ".mkv")));
+    EXPECT_TRUE(fs::exists(file(std::string(249, 'p') + "01.png")));
+}
+
 // ---- standard output -----------------------------------------------------------------------------
 
 struct CreditsCase {
@@ -928,13 +1017,13 @@ protected:
         if (path) options.environment = {{"PATH", *path}};
         return std::make_unique<host::ChildProcess>(options);
     }
-    // Waits until the folder holds a file other than the two of standard output and error.
+    // Waits until the folder holds the run's hidden file, with something in it.
     bool waitForOutput(const fs::path& folder) {
         for (int i = 0; i < 600; ++i) {
-            for (const auto& name : namesIn(folder))
-                if (name != "stdout.txt" && name != "stderr.txt" && name != "ffmpeg" && name != "reading-done" &&
-                    fs::file_size(folder / name) > 0)
-                    return true;
+            for (const auto& name : namesIn(folder)) {
+                std::error_code ignored;
+                if (name[0] == '.' && fs::file_size(folder / name, ignored) > 0 && !ignored) return true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
@@ -951,16 +1040,18 @@ protected:
 };
 
 // Mid-run: the whole group gets the signal, ffmpeg included if it were in it; the recorder's
-// own stop decides, every time, and nothing of the run is left.
+// own stop decides, every time: nothing of the run is left and the earlier output is kept.
 TEST_P(StoppedBySignal, MidRunEndsWithTheSignalsCodeAndLeavesNothing) {
     const StopCase& c = GetParam();
     fs::create_directory(file("out"));
+    writeFile(file(std::string("out/") + c.output), "earlier", 7);
     auto job = startJob({"--start", "06:00:00.00", "--frames", "20000", "-o", file(std::string("out/") + c.output).string()});
     ASSERT_TRUE(job->started());
     ASSERT_TRUE(waitForOutput(file("out"))) << readFile(file("stderr.txt"));
     ASSERT_TRUE(job->signal(c.signal));
     expectStopped(*job, c.signal);
-    EXPECT_EQ(namesIn(file("out")), std::set<std::string>{});
+    EXPECT_EQ(namesIn(file("out")), std::set<std::string>{c.output});
+    EXPECT_EQ(readFile(file(std::string("out/") + c.output)), "earlier");
 }
 
 class StoppedWhileEncoding : public StoppedBySignal {};
@@ -988,11 +1079,20 @@ INSTANTIATE_TEST_SUITE_P(Signals, StoppedBySignal,
                          ::testing::Values(StopCase{"InterruptVideo", "clip.mkv", SIGINT},
                                            StopCase{"TerminateVideo", "clip.mp4", SIGTERM},
                                            StopCase{"InterruptRaw", "clip.raw", SIGINT},
-                                           StopCase{"TerminateRaw", "clip.raw", SIGTERM}),
+                                           StopCase{"TerminateRaw", "clip.raw", SIGTERM},
+                                           // A closed terminal, a dropped remote session.
+                                           StopCase{"HangUpRaw", "clip.raw", SIGHUP},
+                                           StopCase{"HangUpVideo", "clip.mkv", SIGHUP},
+                                           StopCase{"QuitRaw", "clip.raw", SIGQUIT},
+                                           StopCase{"UserOneVideo", "clip.mp4", SIGUSR1},
+                                           StopCase{"UserTwoRaw", "clip.raw", SIGUSR2},
+                                           StopCase{"AlarmRaw", "clip.raw", SIGALRM},
+                                           StopCase{"RealTimeRaw", "clip.raw", SIGRTMIN + 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedWhileEncoding,
                          ::testing::Values(StopCase{"Interrupt", "clip.mkv", SIGINT},
-                                           StopCase{"Terminate", "clip.mp4", SIGTERM}),
+                                           StopCase{"Terminate", "clip.mp4", SIGTERM},
+                                           StopCase{"HangUp", "clip.mp4", SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
