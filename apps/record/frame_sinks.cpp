@@ -12,6 +12,7 @@
 
 #include "ffmpeg_process.h"
 #include "stop_signal.h"
+#include "timed_stream.h"
 #include "host/look.h"
 #include "host/output_file.h"
 #include "host/picture_file.h"
@@ -255,23 +256,66 @@ private:
     std::uint64_t frames_ = 0;
 };
 
+struct VideoSize {
+    std::uint32_t width;
+    std::uint32_t height;
+};
+
+// A square-pixel size arrives scaled already; a stage has its own size, in the frame's pixels
+// (5 wide to 6 tall); otherwise the look's own pixels, tagged with their aspect ratio.
+VideoSize videoSize(const Options& options) {
+    if (options.size) return {options.size->width, options.size->height};
+    if (options.stage) return {options.stage->width, options.stage->height};
+    return {options.look->outputWidth(ScreenWidth), options.look->outputHeight(ScreenLines)};
+}
+
+// H.264 and VP9 get each distinct picture once, with its time; FFV1 and the GIF get every pass
+// at the constant rate, so the lossless file keeps one frame a pass and the GIF its resampling.
+bool handsDistinctPictures(const Options& options) {
+    return options.video == VideoKind::Mp4 || options.video == VideoKind::Webm;
+}
+
 class VideoSink final : public FrameSink {
 public:
     explicit VideoSink(const Options& options) : options_(options), output_(options.output, false) {
         output_.closeFile();  // ffmpeg opens it by name
         process_ = std::make_unique<FfmpegProcess>("ffmpeg", ffmpegArguments(options, output_.writeName()));
+        if (handsDistinctPictures(options)) {
+            const VideoSize size = videoSize(options);
+            stream_ = std::make_unique<TimedStream>(size.width, size.height, options.fps);
+            if (!process_->write(stream_->header())) failed(" before the first frame");
+        }
     }
     void write(const pc::Picture& picture) override {
         checkScreen(picture);
-        const host::RgbImage& frame = renderFrame(picture, *options_.look, options_.size, image_, scaled_);
-        if (!process_->write(frame.rgb)) failed(" after " + std::to_string(frames_) + " frames");
-        ++frames_;
+        const std::uint64_t pass = frames_++;
+        if (stream_) {
+            // The same picture again costs the encoder nothing: it is not sent.
+            if (last_ != nullptr && picture.indices == shown_.indices && picture.palette == shown_.palette) {
+                repeated_ = true;
+                return;
+            }
+            shown_.indices = picture.indices;
+            shown_.palette = picture.palette;
+        }
+        last_ = &renderFrame(picture, *options_.look, options_.size, image_, scaled_);
+        send(last_->rgb, pass);
     }
     void write(const host::RgbImage& image) override {
-        if (!process_->write(image.rgb)) failed(" after " + std::to_string(frames_) + " frames");
-        ++frames_;
+        const std::uint64_t pass = frames_++;
+        if (stream_) {
+            if (last_ != nullptr && image.rgb == last_->rgb) {
+                repeated_ = true;
+                return;
+            }
+            image_.rgb = image.rgb;
+            last_ = &image_;
+        }
+        send(image.rgb, pass);
     }
     void finish() override {
+        // The last pass repeats what was shown: sent all the same, so the clip lasts as long.
+        if (stream_ && repeated_) send(last_->rgb, frames_ - 1);
         int status = process_->finish();
         if (status != 0) failed("", status);
         output_.commit();
@@ -296,6 +340,11 @@ public:
     }
 
 private:
+    void send(std::span<const std::uint8_t> rgb, std::uint64_t pass) {
+        repeated_ = false;
+        if ((stream_ && !process_->write(stream_->pictureHeader(pass))) || !process_->write(rgb))
+            failed(" after " + std::to_string(pass) + " frames");
+    }
     // `when` is empty or says after how many frames; `status` is known once it was waited for.
     [[noreturn]] void failed(const std::string& when, int status = -1) {
         if (status < 0) status = process_->finish();
@@ -309,8 +358,12 @@ private:
     Options options_;
     OutputFile output_;
     std::unique_ptr<FfmpegProcess> process_;  // ended before the output file is removed
+    std::unique_ptr<TimedStream> stream_;     // for an encoder handed each distinct picture once
     host::RgbImage image_;
     host::RgbImage scaled_;
+    const host::RgbImage* last_ = nullptr;    // the last picture sent
+    pc::Picture shown_;                       // the screen it was made from
+    bool repeated_ = false;                   // the last pass repeated it
     std::uint64_t frames_ = 0;
 };
 
@@ -339,25 +392,26 @@ std::uint32_t gifDelayHundredths(std::uint32_t fps) {
 
 std::vector<std::string> ffmpegArguments(const Options& options, const std::string& file) {
     const host::Look& look = *options.look;
-    // A square-pixel size arrives scaled already; a stage has its own size, in the frame's pixels
-    // (5 wide to 6 tall); otherwise the look's own pixels, tagged with their aspect ratio.
     const host::StageEntry* stage = options.stage;
-    const std::uint32_t width =
-        options.size ? options.size->width : stage ? stage->width : look.outputWidth(ScreenWidth);
-    const std::uint32_t height =
-        options.size ? options.size->height : stage ? stage->height : look.outputHeight(ScreenLines);
+    const auto [width, height] = videoSize(options);
     const std::string aspect =
         options.size ? "1/1"
         : stage      ? std::to_string(host::StagePixelAcross) + "/" + std::to_string(host::StagePixelDown)
                      : std::to_string(look.aspectAcross) + "/" + std::to_string(look.aspectDown);
 
-    std::vector<std::string> a = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-                                  "-f", "rawvideo", "-pixel_format", "rgb24",
-                                  "-video_size", std::to_string(width) + "x" + std::to_string(height),
-                                  "-framerate", std::to_string(options.fps), "-i", "pipe:0",
-                                  "-an", "-sn", "-map_metadata", "-1", "-fflags", "+bitexact",
-                                  "-flags:v", "+bitexact"};
+    std::vector<std::string> a = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
     auto add = [&a](std::initializer_list<std::string> more) { a.insert(a.end(), more); };
+    if (handsDistinctPictures(options)) {
+        // Timed pictures, kept as they come (never made constant-rate again); the encoder counts
+        // time in passes, so each picture's time is its pass exactly.
+        add({"-f", "matroska", "-i", "pipe:0", "-fps_mode", "passthrough", "-enc_time_base",
+             "1/" + std::to_string(options.fps)});
+    } else {
+        add({"-f", "rawvideo", "-pixel_format", "rgb24", "-video_size",
+             std::to_string(width) + "x" + std::to_string(height), "-framerate", std::to_string(options.fps),
+             "-i", "pipe:0"});
+    }
+    add({"-an", "-sn", "-map_metadata", "-1", "-fflags", "+bitexact", "-flags:v", "+bitexact"});
     // Each pixel becomes a 2 x 2 block before 4:2:0 subsampling, so a chroma sample never
     // straddles two lines of the screen; the colour conversion is done in the same step.
     std::string chroma = "yuv420p";
@@ -374,7 +428,8 @@ std::vector<std::string> ffmpegArguments(const Options& options, const std::stri
                           "-color_range", "tv"};
     switch (options.video) {
     case VideoKind::Mp4:
-        add({"-vf", convert, "-c:v", "libx264", "-preset", "medium", "-crf", "16", "-threads", EncoderThreads,
+        // No B-frames: with pictures at uneven times they would leave the mp4 short of its last one.
+        add({"-vf", convert, "-c:v", "libx264", "-preset", "medium", "-crf", "16", "-bf", "0", "-threads", EncoderThreads,
              "-pix_fmt", chroma});
         a.insert(a.end(), std::begin(tags), std::end(tags));
         add({"-movflags", "+faststart", "-f", "mp4"});
