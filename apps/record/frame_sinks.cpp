@@ -256,6 +256,53 @@ private:
     std::uint64_t frames_ = 0;
 };
 
+// One still: the frame at the end of the run, written once the run is complete.
+class PngStillSink final : public FrameSink {
+public:
+    PngStillSink(const std::string& path, const host::Look& look, std::optional<OutputSize> size)
+        : path_(path), look_(look), size_(size) {
+        // What stands at the name is looked at now, not after the whole run.
+        const OutputFile check(path, false);
+        existed_ = check.kind() == OutputFile::Kind::Replaced;
+    }
+    void write(const pc::Picture& picture) override {
+        checkScreen(picture);
+        last_.indices = picture.indices;
+        last_.palette = picture.palette;
+        last_.width = picture.width;
+        last_.height = picture.height;
+        ++frames_;
+    }
+    void write(const host::RgbImage& image) override {
+        stage_ = image;
+        ++frames_;
+    }
+    void finish() override {
+        if (frames_ == 0) return;
+        std::string error;
+        const bool written =
+            stage_.rgb.empty()
+                ? host::writePng(path_, renderFrame(last_, look_, size_, image_, scaled_), error)
+                : host::writePng(path_, stage_, {host::StagePixelAcross, host::StagePixelDown}, error);
+        if (!written) throw RecordError(error);
+    }
+    std::string abandon() override { return path_ + (existed_ ? " is left as it was" : " was not made"); }
+    std::string destination() const override {
+        return "to " + path_ + " (frame " + std::to_string(frames_ == 0 ? 0 : frames_ - 1) + ")";
+    }
+
+private:
+    std::string path_;
+    const host::Look& look_;
+    std::optional<OutputSize> size_;
+    bool existed_ = false;
+    pc::Picture last_;
+    host::RgbImage stage_;
+    host::RgbImage image_;
+    host::RgbImage scaled_;
+    std::uint64_t frames_ = 0;
+};
+
 struct VideoSize {
     std::uint32_t width;
     std::uint32_t height;
@@ -479,6 +526,8 @@ std::unique_ptr<FrameSink> openFrameSink(const Options& options) {
         return std::make_unique<RawStdoutSink>(options.standardOutputClosed);
     case OutputForm::PngFrames:
         return std::make_unique<PngSink>(options.output, *options.look, options.size, options.frames);
+    case OutputForm::PngStill:
+        return std::make_unique<PngStillSink>(options.output, *options.look, options.size);
     case OutputForm::Video:
         return std::make_unique<VideoSink>(options);
     }
