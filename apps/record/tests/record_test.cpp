@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -408,21 +409,45 @@ TEST_F(RecordTest, PngFramesOfAStageAreTheStageViewPassByPass) {
 
 // ---- video ------------------------------------------------------------------------------------
 
-std::string probe(const fs::path& video, const fs::path& folder) {
+// Tests that run the real ffmpeg (CTest label record).
+class EncodedTest : public RecordTest {};
+
+// ffprobe's "key=value" lines of the video stream and the file, as a map.
+std::map<std::string, std::string> probe(const fs::path& video, const fs::path& folder) {
     Outcome run = runProgram("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                                     "stream=codec_name,width,height,sample_aspect_ratio,pix_fmt,r_frame_rate,"
-                                     "nb_read_frames",
-                                     "-of", "default=noprint_wrappers=1", video.string()},
-                         folder);
+                                         "stream=codec_name,width,height,sample_aspect_ratio,pix_fmt,nb_read_frames:"
+                                         "format=duration",
+                                         "-of", "default=noprint_wrappers=1", video.string()},
+                             folder);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    return run.out;
+    std::map<std::string, std::string> values;
+    std::size_t at = 0;
+    while (at < run.out.size()) {
+        std::size_t end = run.out.find('\n', at);
+        if (end == std::string::npos) end = run.out.size();
+        const std::string line = run.out.substr(at, end - at);
+        if (const std::size_t equals = line.find('='); equals != std::string::npos)
+            values[line.substr(0, equals)] = line.substr(equals + 1);
+        at = end + 1;
+    }
+    return values;
+}
+
+// The shape a player shows: width × the sample aspect ratio over the height, as a number.
+double displayAspect(const std::map<std::string, std::string>& probed) {
+    double across = 1, down = 1;
+    const std::string sar = probed.at("sample_aspect_ratio");
+    if (sar != "N/A" && sar != "0:1") std::sscanf(sar.c_str(), "%lf:%lf", &across, &down);
+    return std::stod(probed.at("width")) * across / (std::stod(probed.at("height")) * down);
 }
 
 struct VideoCase {
     const char* name;
     const char* output;
     const char* look;
-    const char* expected;  // ffprobe's lines, in its order
+    const char* codec;
+    const char* pixelFormat;  // the chroma the look and size need (see --help)
+    std::uint32_t width, height;
     const char* size = nullptr;  // --size, when given
 };
 
@@ -430,6 +455,8 @@ void PrintTo(const VideoCase& c, std::ostream* os) { *os << c.name; }
 
 class VideoOutput : public RecordTest, public ::testing::WithParamInterface<VideoCase> {};
 
+// What a player needs: the codec and chroma promised, the screen's 4:3 shape (through the sample
+// aspect ratio, or in the pixels themselves), and the clip's length: 24 passes at 30 a second.
 TEST_P(VideoOutput, ProbesAsPromised) {
     const VideoCase& c = GetParam();
     std::vector<std::string> args{"--start", "14:00:00.00", "--fps", "30", "--frames", "24", "--look", c.look,
@@ -437,46 +464,110 @@ TEST_P(VideoOutput, ProbesAsPromised) {
     if (c.size) args.insert(args.end(), {"--size", c.size});
     Outcome run = record(args, folder_);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(probe(file(c.output), folder_), c.expected);
+    const auto probed = probe(file(c.output), folder_);
+    EXPECT_EQ(probed.at("codec_name"), c.codec);
+    EXPECT_EQ(probed.at("pix_fmt"), c.pixelFormat);
+    EXPECT_EQ(probed.at("width"), std::to_string(c.width));
+    EXPECT_EQ(probed.at("height"), std::to_string(c.height));
+    // 4:3 to within a pixel's rounding of the width.
+    EXPECT_NEAR(displayAspect(probed), 4.0 / 3.0, 1.0 / c.height) << probed.at("sample_aspect_ratio");
+    const bool gif = std::string(c.codec) == "gif";
+    // A GIF's frames last whole hundredths: 24 passes at 30 fps are 27 of 3/100 s.
+    EXPECT_NEAR(std::stod(probed.at("duration")), 0.8, gif ? 0.011 : 0.0015);
+    const int frames = std::stoi(probed.at("nb_read_frames"));
+    if (std::string(c.codec) == "ffv1") {
+        EXPECT_EQ(frames, 24);  // lossless: one frame a pass
+    } else if (!gif) {
+        EXPECT_LT(frames, 24);  // each distinct picture once
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Forms, VideoOutput,
-    ::testing::Values(
-        VideoCase{"Mp4", "out.mp4", "lines",
-                  "codec_name=h264\nwidth=640\nheight=800\nsample_aspect_ratio=5:3\npix_fmt=yuv420p\n"
-                  "r_frame_rate=30/1\nnb_read_frames=24\n"},
-        VideoCase{"Mp4Blend", "out.mp4", "blend",
-                  "codec_name=h264\nwidth=640\nheight=400\nsample_aspect_ratio=5:6\npix_fmt=yuv420p\n"
-                  "r_frame_rate=30/1\nnb_read_frames=24\n"},
-        VideoCase{"Webm", "out.webm", "lines",
-                  "codec_name=vp9\nwidth=640\nheight=800\nsample_aspect_ratio=1067:640\npix_fmt=yuv420p\n"
-                  "r_frame_rate=30/1\nnb_read_frames=24\n"},
-        VideoCase{"Mkv", "out.mkv", "lines",
-                  "codec_name=ffv1\nwidth=320\nheight=400\nsample_aspect_ratio=5:3\npix_fmt=bgr0\n"
-                  "r_frame_rate=30/1\nnb_read_frames=24\n"},
-        // A GIF holds delays in hundredths: 30 fps becomes 3/100 s a frame, and the 0.8 s of
-        // 24 frames become 27 frames of the GIF.
-        VideoCase{"Gif", "out.gif", "lines",
-                  "codec_name=gif\nwidth=533\nheight=400\nsample_aspect_ratio=N/A\npix_fmt=bgra\n"
-                  "r_frame_rate=100/3\nnb_read_frames=27\n"},
-        // Square pixels: 4:4:4 where 4:2:0 would join a red/blue line and its green line.
-        VideoCase{"Mp4Square", "out.mp4", "lines",
-                  "codec_name=h264\nwidth=1600\nheight=1200\nsample_aspect_ratio=1:1\npix_fmt=yuv444p\n"
-                  "r_frame_rate=30/1\nnb_read_frames=24\n", "1600x1200"},
-        VideoCase{"Mp4SquareBlend", "out.mp4", "blend",
-                  "codec_name=h264\nwidth=1280\nheight=960\nsample_aspect_ratio=1:1\npix_fmt=yuv420p\n"
-                  "r_frame_rate=30/1\nnb_read_frames=24\n", "1280x960"},
-        VideoCase{"WebmSquare", "out.webm", "lines",
-                  "codec_name=vp9\nwidth=1280\nheight=960\nsample_aspect_ratio=1:1\npix_fmt=yuv444p\n"
-                  "r_frame_rate=30/1\nnb_read_frames=24\n", "1280x960"},
-        VideoCase{"MkvSquare", "out.mkv", "lines",
-                  "codec_name=ffv1\nwidth=960\nheight=720\nsample_aspect_ratio=1:1\npix_fmt=bgr0\n"
-                  "r_frame_rate=30/1\nnb_read_frames=24\n", "960x720"},
-        VideoCase{"GifSquare", "out.gif", "lines",
-                  "codec_name=gif\nwidth=640\nheight=480\nsample_aspect_ratio=N/A\npix_fmt=bgra\n"
-                  "r_frame_rate=100/3\nnb_read_frames=27\n", "640x480"}),
+    Encoded, VideoOutput,
+    ::testing::Values(VideoCase{"Mp4", "out.mp4", "lines", "h264", "yuv420p", 640, 800},
+                      VideoCase{"Mp4Blend", "out.mp4", "blend", "h264", "yuv420p", 640, 400},
+                      VideoCase{"Webm", "out.webm", "lines", "vp9", "yuv420p", 640, 800},
+                      VideoCase{"Mkv", "out.mkv", "lines", "ffv1", "bgr0", 320, 400},
+                      VideoCase{"Gif", "out.gif", "lines", "gif", "bgra", 533, 400},
+                      // Square pixels: 4:4:4 where 4:2:0 would join a red/blue line and its green line.
+                      VideoCase{"Mp4Square", "out.mp4", "lines", "h264", "yuv444p", 1600, 1200, "1600x1200"},
+                      VideoCase{"Mp4SquareBlend", "out.mp4", "blend", "h264", "yuv420p", 1280, 960, "1280x960"},
+                      VideoCase{"WebmSquare", "out.webm", "lines", "vp9", "yuv444p", 1280, 960, "1280x960"},
+                      VideoCase{"MkvSquare", "out.mkv", "lines", "ffv1", "bgr0", 960, 720, "960x720"},
+                      VideoCase{"GifSquare", "out.gif", "lines", "gif", "bgra", 640, 480, "640x480"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The decoded pictures of a video with their presentation times, as a player gets them.
+struct DecodedVideo {
+    std::vector<double> times;
+    std::string rgb;  // the frames back to back, 24-bit
+};
+
+DecodedVideo decodeTimed(const fs::path& video, const fs::path& folder) {
+    DecodedVideo decoded;
+    Outcome times = runProgram("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                           "frame=best_effort_timestamp_time", "-of", "csv=p=0", video.string()},
+                               folder);
+    EXPECT_EQ(times.exitCode, 0) << times.err;
+    for (std::size_t at = 0; at < times.out.size();) {
+        std::size_t end = times.out.find('\n', at);
+        if (end == std::string::npos) end = times.out.size();
+        if (end > at) decoded.times.push_back(std::stod(times.out.substr(at, end - at)));
+        at = end + 1;
+    }
+    const fs::path raw = folder / "decoded.rgb";
+    Outcome run = runProgram("ffmpeg", {"-v", "error", "-nostdin", "-y", "-i", video.string(), "-fps_mode", "passthrough",
+                                        "-f", "rawvideo", "-pix_fmt", "rgb24", raw.string()},
+                             folder);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    decoded.rgb = readFile(raw);
+    return decoded;
+}
+
+// At every pass time a player shows the picture of that pass: the decoded frame on screen then
+// (the last one whose time has come, to within the container's millisecond) is nearer that
+// pass's picture than any other picture of the clip. The clip lasts its passes exactly.
+TEST_P(VideoOutput, EveryPassTimeShowsItsPicture) {
+    const VideoCase& c = GetParam();
+    if (std::string(c.codec) != "h264" && std::string(c.codec) != "vp9") GTEST_SKIP() << "constant-rate forms";
+    constexpr std::uint32_t Fps = 70;
+    constexpr std::size_t Passes = 40;
+    std::vector<std::string> args{"--start", "08:00:00.00", "--frames", std::to_string(Passes), "--look", c.look,
+                                  "-o", file(c.output)};
+    if (c.size) args.insert(args.end(), {"--size", c.size});
+    ASSERT_EQ(record(args, folder_).exitCode, 0);
+    EXPECT_NEAR(std::stod(probe(file(c.output), folder_).at("duration")), double{Passes} / Fps, 0.0015);
+
+    const DecodedVideo decoded = decodeTimed(file(c.output), folder_);
+    const std::size_t frameBytes = std::size_t{c.width} * c.height * 3;
+    ASSERT_EQ(decoded.rgb.size(), decoded.times.size() * frameBytes);
+    // Each pass's picture at the video's size, as the recorder hands it on.
+    const auto pictures = referencePictures(hundredths("08:00:00.00"), Fps, Passes);
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (const auto& picture : pictures) {
+        host::RgbImage image, scaled;
+        host::findLook(c.look)->render(picture, image);
+        if (c.size) host::scaleSharp(image, c.width, c.height, scaled);
+        else host::scaleSharp(image, image.width * 2, image.height * 2, scaled);  // each pixel 2 x 2
+        expected.push_back(scaled.rgb);
+    }
+    auto distance = [&](const std::uint8_t* frame, const std::vector<std::uint8_t>& want) {
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; i < frameBytes; i += 7) sum += static_cast<std::uint64_t>(std::abs(frame[i] - want[i]));
+        return sum;
+    };
+    for (std::size_t k = 0; k < Passes; ++k) {
+        const double time = static_cast<double>(k) / Fps;
+        std::size_t shown = 0;
+        while (shown + 1 < decoded.times.size() && decoded.times[shown + 1] <= time + 0.0005) ++shown;
+        const auto* frame = reinterpret_cast<const std::uint8_t*>(decoded.rgb.data()) + shown * frameBytes;
+        const std::uint64_t own = distance(frame, expected[k]);
+        for (std::size_t j = 0; j < Passes; ++j)
+            if (expected[j] != expected[k]) {
+                ASSERT_LT(own, distance(frame, expected[j])) << "pass " << k << " shows rather pass " << j;
+            }
+    }
+}
 
 // Decodes a video back to 24-bit RGB frames of the given size.
 std::string decodeRgb(const fs::path& video, const fs::path& folder) {
@@ -488,7 +579,7 @@ std::string decodeRgb(const fs::path& video, const fs::path& folder) {
     return readFile(raw);
 }
 
-TEST_F(RecordTest, MkvDecodesBackToTheExactFrames) {
+TEST_F(EncodedTest, MkvDecodesBackToTheExactFrames) {
     Outcome run = record({"--start", "19:00:00.00", "--frames", "12", "-o", file("out.mkv")}, folder_);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::string decoded = decodeRgb(file("out.mkv"), folder_);
@@ -505,16 +596,17 @@ TEST_F(RecordTest, MkvDecodesBackToTheExactFrames) {
 // --size 1600x1200 in the lines look: each screen line is three rows of the video. Decoded, a
 // red/blue line's rows keep (next to) no green and a green line's rows no red or blue; shared
 // chroma would carry each into the other (by 18 to 26 levels on average at this size).
-TEST_F(RecordTest, SquarePixelMp4KeepsRedBlueAndGreenLinesApart) {
+TEST_F(EncodedTest, SquarePixelMp4KeepsRedBlueAndGreenLinesApart) {
     Outcome run = record({"--start", "19:00:00.00", "--frames", "8", "--size", "1600x1200", "-o", file("out.mp4")},
                          folder_);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("4:4:4"), std::string::npos) << run.err;
     const std::string decoded = decodeRgb(file("out.mp4"), folder_);
     const std::size_t width = 1600, height = 1200, frameBytes = width * height * 3;
-    ASSERT_EQ(decoded.size(), 8 * frameBytes);
+    ASSERT_TRUE(decoded.size() >= frameBytes && decoded.size() % frameBytes == 0) << decoded.size();
     const auto pictures = referencePictures(hundredths("19:00:00.00"), 70, 8);
-    const auto* last = reinterpret_cast<const std::uint8_t*>(decoded.data()) + 7 * frameBytes;
+    // The last frame is the last pass's picture.
+    const auto* last = reinterpret_cast<const std::uint8_t*>(decoded.data()) + decoded.size() - frameBytes;
     host::RgbImage lines;
     host::findLook("lines")->render(pictures[7], lines);
     std::uint64_t leak = 0, leaked = 0, differs = 0, samples = 0;
@@ -567,14 +659,16 @@ TEST_F(RecordTest, SquarePixelPngFramesAreTheScreenScaledSharply) {
     EXPECT_TRUE(smaller.pixels == scaled.rgb);
 }
 
-TEST_F(RecordTest, AStageAsLosslessVideoHasItsOwnSizeAndDecodesBackExactly) {
+TEST_F(EncodedTest, AStageAsLosslessVideoHasItsOwnSizeAndDecodesBackExactly) {
     Outcome run = record({"--start", "19:00:00.00", "--fps", "30", "--frames", "6", "--stage", "relief", "-o",
                           file("relief.mkv")},
                          folder_);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(probe(file("relief.mkv"), folder_),
-              "codec_name=ffv1\nwidth=640\nheight=200\nsample_aspect_ratio=5:6\npix_fmt=bgr0\n"
-              "r_frame_rate=30/1\nnb_read_frames=6\n");
+    const auto probed = probe(file("relief.mkv"), folder_);
+    EXPECT_EQ(probed.at("width"), "640");
+    EXPECT_EQ(probed.at("height"), "200");
+    // Its pixels are the frame's, 5 wide to 6 tall (the relief is two frames side by side).
+    EXPECT_EQ(probed.at("sample_aspect_ratio"), "5:6");
     std::string decoded = decodeRgb(file("relief.mkv"), folder_);
     auto images = referenceStage("relief", hundredths("19:00:00.00"), 30, 6);
     const std::size_t frameBytes = 640u * 200u * 3u;
@@ -583,7 +677,7 @@ TEST_F(RecordTest, AStageAsLosslessVideoHasItsOwnSizeAndDecodesBackExactly) {
         EXPECT_EQ(0, std::memcmp(decoded.data() + k * frameBytes, images[k].rgb.data(), frameBytes)) << "frame " << k;
 }
 
-TEST_F(RecordTest, GifKeepsRedBlueAndGreenLinesApartAndSaysItsRealRate) {
+TEST_F(EncodedTest, GifKeepsRedBlueAndGreenLinesApartAndSaysItsRealRate) {
     Outcome run = record({"--start", "19:00:00.00", "--frames", "35", "-o", file("out.gif")}, folder_);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("2/100 s"), std::string::npos) << run.err;
@@ -611,15 +705,61 @@ TEST_F(RecordTest, GifKeepsRedBlueAndGreenLinesApartAndSaysItsRealRate) {
     }
 }
 
+// One still in one command: a PNG name without a number field is the frame at the end of the
+// run, in square pixels at 4:3, and nothing else is written.
+TEST_F(RecordTest, APngNameWithoutAFieldIsOneStillOfTheLastFrame) {
+    const struct {
+        const char* size;  // --size, or the still's own
+        std::uint32_t width, height;
+    } cases[] = {{nullptr, 1280, 960}, {"640x480", 640, 480}};
+    const auto pictures = referencePictures(hundredths("09:30:00.00"), 70, 5);
+    host::RgbImage lines, scaled;
+    host::findLook("lines")->render(pictures[4], lines);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        fs::remove_all(file("out"));
+        fs::create_directory(file("out"));
+        std::vector<std::string> args{"--start", "09:30:00.00", "--frames", "5", "-o", file("out/still.png")};
+        if (c.size) args.insert(args.end(), {"--size", c.size});
+        Outcome run = record(args, folder_);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(namesIn(file("out")), std::set<std::string>{"still.png"});
+        const PngImage still = readPng(file("out/still.png"));
+        ASSERT_EQ(still.width, c.width);
+        ASSERT_EQ(still.height, c.height);
+        host::scaleSharp(lines, c.width, c.height, scaled);
+        EXPECT_TRUE(still.pixels == scaled.rgb);
+    }
+}
+
+// A clip to share: square pixels at 1280 x 960, 4:2:0 H.264, the blend look's picture.
+TEST_F(EncodedTest, ForSharingIsAClipThatPlaysEverywhere) {
+    Outcome run = record({"--start", "09:30:00.00", "--frames", "3", "--for-sharing", "-o", file("share.mp4")}, folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto probed = probe(file("share.mp4"), folder_);
+    EXPECT_EQ(probed.at("codec_name"), "h264");
+    EXPECT_EQ(probed.at("pix_fmt"), "yuv420p");
+    EXPECT_EQ(probed.at("width"), "1280");
+    EXPECT_EQ(probed.at("height"), "960");
+    EXPECT_NEAR(displayAspect(probed), 4.0 / 3.0, 0.001);
+    const std::string decoded = decodeRgb(file("share.mp4"), folder_);
+    ASSERT_GE(decoded.size(), 1280u * 960u * 3u);
+    host::RgbImage blend, scaled;
+    host::findLook("blend")->render(referencePictures(hundredths("09:30:00.00"), 70, 1)[0], blend);
+    host::scaleSharp(blend, 1280, 960, scaled);
+    std::uint64_t differs = 0;
+    for (std::size_t i = 0; i < scaled.rgb.size(); ++i)
+        differs += static_cast<std::uint64_t>(std::abs(static_cast<std::uint8_t>(decoded[i]) - scaled.rgb[i]));
+    EXPECT_LT(differs, scaled.rgb.size() * 2) << "far from the blend look at 1280 x 960";
+}
+
 // Lossless video at the largest sizes --size takes: FFV1 needs more slices there.
-TEST_F(RecordTest, MkvTakesEverySizeThatSizeAccepts) {
+TEST_F(EncodedTest, MkvTakesEverySizeThatSizeAccepts) {
     for (const char* size : {"5760x4320", "7680x5760"}) {
         SCOPED_TRACE(size);
         Outcome run = record({"--start", "06:00:00.00", "--frames", "1", "--size", size, "-o", file("big.mkv")}, folder_);
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        const std::string probed = probe(file("big.mkv"), folder_);
-        const std::string width = std::string(size).substr(0, 4);
-        EXPECT_NE(probed.find("width=" + width + "\n"), std::string::npos) << probed;
+        EXPECT_EQ(probe(file("big.mkv"), folder_).at("width"), std::string(size).substr(0, 4));
     }
 }
 
@@ -726,7 +866,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"StageAndLook", {"--stage", "disc", "--look", "blend", "-o", "@/out.mp4"}, "excludes", "out.mp4"},
         ErrorCase{"StageAndSize", {"--stage", "disc", "--size", "1600x1200", "-o", "@/out.mp4"}, "excludes", "out.mp4"},
         ErrorCase{"UnknownForm", {"-o", "@/out.avi"}, "not an output form", "out.avi"},
-        ErrorCase{"PatternWithoutField", {"--frames", "2", "-o", "@/frame.png"}, "exactly one integer field", "frame.png"},
+        ErrorCase{"SharingAsWebm", {"--for-sharing", "-o", "@/out.webm"}, "--for-sharing: makes an H.264 clip", "out.webm"},
+        ErrorCase{"SharingAndLook", {"--for-sharing", "--look", "lines", "-o", "@/out.mp4"}, "excludes", "out.mp4"},
         ErrorCase{"PatternWithTwoFields", {"--frames", "2", "-o", "@/f%d-%d.png"}, "exactly one integer field"},
         ErrorCase{"PatternWithTextField", {"--frames", "2", "-o", "@/f%s.png"}, "one integer field"},
         ErrorCase{"PatternFieldTooWide", {"--frames", "2", "-o", "@/f%9999d.png"}, "too wide for a file name"},
@@ -919,7 +1060,7 @@ ls -A | tr '\n' ' '; echo
 
 // A name as long as the system allows is taken in every form: the hidden name beside it is
 // shortened where it would be longer.
-TEST_F(RecordTest, NamesOfTheSystemsLongestLengthWork) {
+TEST_F(EncodedTest, NamesOfTheSystemsLongestLengthWork) {
     for (const std::string& name : {std::string(251, 'r') + ".raw", std::string(251, 'm') + ".mkv",
                                    std::string(249, 'p') + "%02d.png"}) {
         SCOPED_TRACE(name.substr(248));
@@ -1076,18 +1217,21 @@ TEST_P(StoppedWhileEncoding, StillCountsUntilTheEncoderHasEnded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedBySignal,
-                         ::testing::Values(StopCase{"InterruptVideo", "clip.mkv", SIGINT},
-                                           StopCase{"TerminateVideo", "clip.mp4", SIGTERM},
-                                           StopCase{"InterruptRaw", "clip.raw", SIGINT},
+                         ::testing::Values(StopCase{"InterruptRaw", "clip.raw", SIGINT},
                                            StopCase{"TerminateRaw", "clip.raw", SIGTERM},
                                            // A closed terminal, a dropped remote session.
                                            StopCase{"HangUpRaw", "clip.raw", SIGHUP},
-                                           StopCase{"HangUpVideo", "clip.mkv", SIGHUP},
                                            StopCase{"QuitRaw", "clip.raw", SIGQUIT},
-                                           StopCase{"UserOneVideo", "clip.mp4", SIGUSR1},
                                            StopCase{"UserTwoRaw", "clip.raw", SIGUSR2},
                                            StopCase{"AlarmRaw", "clip.raw", SIGALRM},
                                            StopCase{"RealTimeRaw", "clip.raw", SIGRTMIN + 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+// With the real ffmpeg, which is stopped too.
+INSTANTIATE_TEST_SUITE_P(EncodedSignals, StoppedBySignal,
+                         ::testing::Values(StopCase{"InterruptVideo", "clip.mkv", SIGINT},
+                                           StopCase{"TerminateVideo", "clip.mp4", SIGTERM},
+                                           StopCase{"HangUpVideo", "clip.mkv", SIGHUP},
+                                           StopCase{"UserOneVideo", "clip.mp4", SIGUSR1}),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedWhileEncoding,
                          ::testing::Values(StopCase{"Interrupt", "clip.mkv", SIGINT},
