@@ -51,4 +51,4 @@ measure() {
 
 measure mp4 mp4 320x400
 measure webm webm 320x400
-
+measure mp4 mp4-for-sharing 1280x960 --for-sharing

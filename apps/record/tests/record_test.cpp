@@ -524,9 +524,10 @@ DecodedVideo decodeTimed(const fs::path& video, const fs::path& folder) {
     return decoded;
 }
 
-// At every pass time a player shows the picture of that pass: the decoded frame on screen then
-// (the last one whose time has come, to within the container's millisecond) is nearer that
-// pass's picture than any other picture of the clip. The clip lasts its passes exactly.
+// At every pass time a player shows the picture of that pass: each picture that differs from
+// the one before comes at its pass's time (to within the container's millisecond), none is
+// missing or added (the last pass comes again at its time, so the clip ends where it should), and
+// each decoded picture is its pass's picture but for the encoder's loss.
 TEST_P(VideoOutput, EveryPassTimeShowsItsPicture) {
     const VideoCase& c = GetParam();
     if (std::string(c.codec) != "h264" && std::string(c.codec) != "vp9") GTEST_SKIP() << "constant-rate forms";
@@ -551,21 +552,19 @@ TEST_P(VideoOutput, EveryPassTimeShowsItsPicture) {
         else host::scaleSharp(image, image.width * 2, image.height * 2, scaled);  // each pixel 2 x 2
         expected.push_back(scaled.rgb);
     }
-    auto distance = [&](const std::uint8_t* frame, const std::vector<std::uint8_t>& want) {
-        std::uint64_t sum = 0;
-        for (std::size_t i = 0; i < frameBytes; i += 7) sum += static_cast<std::uint64_t>(std::abs(frame[i] - want[i]));
-        return sum;
-    };
-    for (std::size_t k = 0; k < Passes; ++k) {
-        const double time = static_cast<double>(k) / Fps;
-        std::size_t shown = 0;
-        while (shown + 1 < decoded.times.size() && decoded.times[shown + 1] <= time + 0.0005) ++shown;
-        const auto* frame = reinterpret_cast<const std::uint8_t*>(decoded.rgb.data()) + shown * frameBytes;
-        const std::uint64_t own = distance(frame, expected[k]);
-        for (std::size_t j = 0; j < Passes; ++j)
-            if (expected[j] != expected[k]) {
-                ASSERT_LT(own, distance(frame, expected[j])) << "pass " << k << " shows rather pass " << j;
-            }
+    std::vector<std::size_t> sent;  // the passes whose picture the encoder was given
+    for (std::size_t k = 0; k < Passes; ++k)
+        if (k == 0 || expected[k] != expected[k - 1]) sent.push_back(k);
+    if (sent.back() != Passes - 1) sent.push_back(Passes - 1);
+    ASSERT_EQ(decoded.times.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE("pass " + std::to_string(sent[i]));
+        EXPECT_NEAR(decoded.times[i], static_cast<double>(sent[i]) / Fps, 0.0005 + 1e-9);
+        const auto* frame = reinterpret_cast<const std::uint8_t*>(decoded.rgb.data()) + i * frameBytes;
+        std::uint64_t differs = 0;
+        for (std::size_t b = 0; b < frameBytes; ++b)
+            differs += static_cast<std::uint64_t>(std::abs(frame[b] - expected[sent[i]][b]));
+        EXPECT_LT(differs, frameBytes * 3) << "more than 3 levels from its picture on average";
     }
 }
 
