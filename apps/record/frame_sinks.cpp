@@ -476,8 +476,9 @@ std::vector<std::string> ffmpegArguments(const Options& options, const std::stri
     switch (options.video) {
     case VideoKind::Mp4:
         // No B-frames: with pictures at uneven times they would leave the mp4 short of its last one.
-        // veryfast at 15 keeps the luma of medium at 16 (43 dB here) in about half the time.
-        add({"-vf", convert, "-c:v", "libx264", "-preset", "veryfast", "-crf", "15", "-bf", "0", "-threads", EncoderThreads,
+        // superfast at 17 keeps more than medium at 16 did (44 dB against 43 here, in a file half
+        // as large again) in about a third of the time.
+        add({"-vf", convert, "-c:v", "libx264", "-preset", "superfast", "-crf", "17", "-bf", "0", "-threads", EncoderThreads,
              "-pix_fmt", chroma});
         a.insert(a.end(), std::begin(tags), std::end(tags));
         add({"-movflags", "+faststart", "-f", "mp4"});
