@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -22,15 +23,22 @@
 #include "host/output_file.h"
 #include "host/run_options.h"
 #include "lettering/lettering.h"
+#include "lettering/page_font.h"
 
 namespace {
 
 using namespace glasspane::lettering;
+namespace fs = std::filesystem;
 using glasspane::host::OutputFile;
 using glasspane::host::OutputFileError;
-namespace fs = std::filesystem;
 
 constexpr int UsageExitCode = 2;
+
+// A file that cannot be written: one line for the user.
+class WriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // An 8-bit grey PNG with no time stamp, so the same texts give the same bytes; made in memory,
 // so that both outputs are whole before either takes its name.
@@ -46,7 +54,7 @@ std::string greyPng(const GreyImage& image) {
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
         png_destroy_write_struct(&png, &info);
-        throw LetteringError("--preview: the picture could not be made");
+        throw WriteError("--preview: the picture could not be made");
     }
     png_set_write_fn(png, &bytes, appendBytes, flushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
@@ -85,13 +93,13 @@ void writeOut(Output& output) {
     if (output.file->kind() == OutputFile::Kind::Stream) {
         while ((fd = open(output.file->path().c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
         }
-        if (fd < 0) throw LetteringError(output.label + ": " + std::strerror(errno));
+        if (fd < 0) throw WriteError(output.label + ": " + std::strerror(errno));
     }
     const bool written = writeAll(fd, output.bytes);
     const int writeError = errno;
     const int closeError = close(fd) == 0 ? 0 : errno;
-    if (!written) throw LetteringError(output.label + ": " + std::strerror(writeError));
-    if (closeError != 0) throw LetteringError(output.label + ": " + std::strerror(closeError));
+    if (!written) throw WriteError(output.label + ": " + std::strerror(writeError));
+    if (closeError != 0) throw WriteError(output.label + ": " + std::strerror(closeError));
 }
 
 // Both files or neither: each is written whole beside its name (a device or a pipe last, as
@@ -121,7 +129,9 @@ int main(int argc, char** argv) {
                    "Each text is one page, / breaks a line (--text \"happy/new year\"); with fewer "
                "than five texts they repeat in order. Texts are UTF-8. A text whose letters "
                "would be under " + std::to_string(LeastLetterHeight) +
-               " pixels high to fit, or with a character the font lacks, is refused.") +
+               " pixels high to fit, longer than " + std::to_string(MostCharacters) +
+               " characters, or with a character the font lacks, is refused. Right-to-left "
+               "scripts run right to left; the direction marks and controls are honoured.") +
                "\n\n" +
                glasspane::host::exitCodesHelp(glasspane::host::Program::Pages));
     glasspane::host::usePlainHelp(app);
@@ -149,20 +159,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "glasspane-pages: %s (see --help)\n", e.what());
         return UsageExitCode;
     }
+    Outcome<Typesetter> setter = openPageFont();
+    Outcome<PagePictureSet> pages =
+        setter ? setPages(*setter, texts) : Outcome<PagePictureSet>::refused(setter.refusal);
+    if (!pages) {
+        std::fprintf(stderr, "glasspane-pages: %s\n", pages.refusal.c_str());
+        return UsageExitCode;
+    }
     std::signal(SIGPIPE, SIG_IGN);  // a pipe closed early shows as a failed write
     try {
-        Typesetter setter(findPageFont());
-        const PagePictureSet pages = setPages(setter, texts);
         if (!preview.empty() && sameFile(output, preview))
-            throw LetteringError("--preview " + preview + ": names the same file as -o");
+            throw WriteError("--preview " + preview + ": names the same file as -o");
         std::vector<Output> outputs;
         outputs.push_back({std::make_unique<OutputFile>(output, "-o " + output, true), "-o " + output,
-                           std::string(reinterpret_cast<const char*>(pages.data()), pages.size())});
+                           std::string(reinterpret_cast<const char*>(pages->data()), pages->size())});
         if (!preview.empty())
             outputs.push_back({std::make_unique<OutputFile>(preview, "--preview " + preview, true),
-                               "--preview " + preview, greyPng(previewImage(pages))});
+                               "--preview " + preview, greyPng(previewImage(*pages))});
         writeOutputs(outputs);
-    } catch (const LetteringError& error) {
+    } catch (const WriteError& error) {
         std::fprintf(stderr, "glasspane-pages: %s\n", error.what());
         return UsageExitCode;
     } catch (const OutputFileError& error) {
