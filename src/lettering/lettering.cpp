@@ -4,11 +4,8 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 
 namespace glasspane::lettering {
@@ -27,8 +24,6 @@ constexpr int LineGap64 = 8;
 constexpr int Embolden64 = 4;
 // Extra space between letters in 1/64 em, so that neighbours stay apart after smoothing.
 constexpr int Tracking64 = 3;
-
-constexpr const char* DebianFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 std::string freetypeFailure(const char* what, FT_Error error) {
     return std::string(what) + " failed (FreeType error " + std::to_string(error) + ")";
@@ -193,39 +188,6 @@ struct Typesetter::Face {
         }
     }
 };
-
-std::string findPageFont() {
-    std::string found;
-    if (FcConfig* config = FcInitLoadConfigAndFonts()) {
-        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans:bold"));
-        if (pattern != nullptr) {
-            FcConfigSubstitute(config, pattern, FcMatchPattern);
-            FcDefaultSubstitute(pattern);
-            FcResult result = FcResultNoMatch;
-            if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
-                // fontconfig always offers something; only the face itself will do.
-                FcChar8* family = nullptr;
-                FcChar8* file = nullptr;
-                int weight = 0;
-                if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
-                    FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-                    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch &&
-                    std::string_view(reinterpret_cast<const char*>(family)) == "DejaVu Sans" &&
-                    weight >= FC_WEIGHT_BOLD)
-                    found = reinterpret_cast<const char*>(file);
-                FcPatternDestroy(match);
-            }
-            FcPatternDestroy(pattern);
-        }
-        FcConfigDestroy(config);
-    }
-    if (!found.empty()) return found;
-    std::error_code error;
-    if (std::filesystem::is_regular_file(DebianFontPath, error)) return DebianFontPath;
-    throw LetteringError(
-        "no DejaVu Sans Bold font was found, neither through fontconfig nor at " +
-        std::string(DebianFontPath) + " (Debian's fonts-dejavu-core has it)");
-}
 
 Typesetter::Typesetter(const std::string& fontPath) : face_(std::make_unique<Face>()) {
     check(FT_Init_FreeType(&face_->library), "starting FreeType");
