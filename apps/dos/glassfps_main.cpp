@@ -3,8 +3,8 @@
 // the first pass's reading and the last one's: PASSES passes, page switches included.
 #include "data/pages.h"
 #include "frame/system.h"
+#include "host/arguments.h"
 #include "platform/dos/dos_platform.h"
-#include "platform/arguments.h"
 
 namespace {
 constinit glasspane::DosPlatform platform;

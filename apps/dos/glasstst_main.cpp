@@ -5,9 +5,9 @@
 // the whole picture, and they still read their clock, advance the lights and switch pages.
 #include "data/pages.h"
 #include "frame/system.h"
+#include "host/arguments.h"
+#include "host/simulated_clock.h"
 #include "platform/dos/dos_platform.h"
-#include "platform/arguments.h"
-#include "platform/tick_clock.h"
 
 namespace glasspane {
 namespace {

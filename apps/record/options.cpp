@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "host/arguments.h"
 #include "host/run_options.h"
-#include "platform/arguments.h"
 
 namespace glasspane::record {
 
