@@ -1,6 +1,7 @@
 # The browser's FreeType, HarfBuzz and FriBiDi, built from Debian's source packages by
 # scripts/web-libs into a cache outside the build folder (quick once built): imported targets
-# under the names the lettering library links, and the versions beside the built pages.
+# under the names the lettering library links (those of find_package and pkg-config on the
+# desktop), and the versions beside the built pages.
 set(GLASSPANE_WEB_LIBS "" CACHE PATH
     "A folder of the web libraries as scripts/web-libs makes it; empty: the script builds them")
 
@@ -30,6 +31,10 @@ function(glasspane_web_library target file)
                         INTERFACE_INCLUDE_DIRECTORIES "${ARGN}")
 endfunction()
 glasspane_web_library(Freetype::Freetype libfreetype.a ${web_libs}/include/freetype2)
-glasspane_web_library(glasspane_web_harfbuzz libharfbuzz.a ${web_libs}/include/harfbuzz)
-glasspane_web_library(glasspane_web_fribidi libfribidi.a ${web_libs}/include/fribidi)
-target_link_libraries(glasspane_web_harfbuzz INTERFACE Freetype::Freetype)
+glasspane_web_library(PkgConfig::harfbuzz libharfbuzz.a ${web_libs}/include/harfbuzz)
+glasspane_web_library(PkgConfig::fribidi libfribidi.a ${web_libs}/include/fribidi)
+target_link_libraries(PkgConfig::harfbuzz INTERFACE Freetype::Freetype)
+# find_package(Freetype) finds these and keeps the target above.
+set(FREETYPE_INCLUDE_DIR_ft2build ${web_libs}/include/freetype2 CACHE PATH "" FORCE)
+set(FREETYPE_INCLUDE_DIR_freetype2 ${web_libs}/include/freetype2 CACHE PATH "" FORCE)
+set(FREETYPE_LIBRARY ${web_libs}/lib/libfreetype.a CACHE FILEPATH "" FORCE)

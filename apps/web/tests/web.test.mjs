@@ -797,7 +797,8 @@ describe('your own words', () => {
       console.log(`${what}: settled in ${Date.now() - started} ms`);
       assert.deepEqual(browserSet.refusal, desktop.refusal && `glasspane: ${desktop.refusal}`);
       if (desktop.refusal) {
-        assert.ok(desktop.refusal.length < 200, `a short line: ${desktop.refusal.length} characters`);
+        assert.ok(!desktop.refusal.includes(text.slice(0, 61)),
+          `the line quotes at most 60 characters of the text: ${desktop.refusal.slice(0, 200)}`);
       } else {
         assertSamePictures(browserSet.pictures, desktop.pictures, what);
       }
