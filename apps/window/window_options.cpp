@@ -16,9 +16,17 @@ const char* Footer = R"(Keys:
   Esc              leaves: text mode, the credits on standard output, exit code 0 (closing
                    the window, SIGINT and SIGTERM leave the same way)
   Alt+Enter, F11   switch between full screen and a window
-  F2               the next look: lines (the mode's 400 lines), blend (each line pair summed)
-As the screensaver's hack (--root, --window-id) keys are the screensaver's: SIGTERM ends it.
 )";
+
+const char* FooterEnd = R"(As the screensaver's hack (--root, --window-id) keys are the screensaver's: SIGTERM ends it.
+)";
+
+// F2 steps through the looks in the table's order.
+std::string lookKeyHelp() {
+    std::string names;
+    for (const host::Look& look : host::looks()) names += (names.empty() ? "" : ", ") + std::string(look.name);
+    return host::helpRow("F2", "the next look, in turn: " + names);
+}
 
 // The screensaver and its users write a hack's options with one dash (`-root`, `-window-id ID`,
 // `-window`), as X programs do; they mean what the two-dash forms mean. Only these words are
@@ -49,7 +57,8 @@ ParsedWindowCommandLine parseWindowCommandLine(int argc, const char* const* argv
     CLI::App app{"glasspane: five pages of lettering as a pane of rippled glass, lit from behind "
                  "by a red, a green and a blue light. Full screen at the desktop's resolution.",
                  "glasspane"};
-    app.footer(std::string(Footer) + "\n" + host::ExitCodesHelp);
+    app.footer(std::string(Footer) + lookKeyHelp() + FooterEnd + "\n" + host::looksHelp() + "\n" +
+               host::ExitCodesHelp);
     app.set_version_flag("--version", std::string("glasspane ") + GLASSPANE_VERSION);
     WindowOptions options;
     CLI::Option* windowed = app.add_flag(

@@ -41,6 +41,37 @@ RunOptions RunOptionParser::finish() const {
     return options;
 }
 
+std::string helpRow(std::string_view name, std::string_view words) {
+    constexpr std::size_t Indent = 19;
+    constexpr std::size_t Width = 90;
+    std::string text = "  " + std::string(name);
+    text.append(text.size() < Indent ? Indent - text.size() : 1, ' ');
+    std::size_t column = text.size();
+    bool first = true;
+    while (!words.empty()) {
+        const std::size_t end = words.find(' ');
+        const std::string_view word = words.substr(0, end);
+        words = end == std::string_view::npos ? std::string_view{} : words.substr(end + 1);
+        if (!first && column + 1 + word.size() > Width) {
+            text += "\n" + std::string(Indent, ' ');
+            column = Indent;
+        } else if (!first) {
+            text += ' ';
+            ++column;
+        }
+        text += word;
+        column += word.size();
+        first = false;
+    }
+    return text + "\n";
+}
+
+std::string looksHelp() {
+    std::string text = "Looks:\n";
+    for (const Look& look : looks()) text += helpRow(look.name, look.help);
+    return text;
+}
+
 std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* argv) {
     // What the parser does not know is named here, an unknown option first, in the order
     // given (the parser's own message lists them last to first).

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/look.h"
@@ -32,6 +33,12 @@ inline constexpr const char* ExitCodesHelp = R"(Exit codes (glasspane and glassp
             the window on, or a display that was lost
   3         no renderer: the window cannot be opened or drawn into (an 8-bit screen)
   130, 143  the recorder was stopped by SIGINT (Ctrl-C) or SIGTERM: what it made is removed)";
+
+// A table of --help as the footers lay it out: each row's name in the first 19 columns, its words
+// after it, wrapped under one another within 90 columns.
+std::string helpRow(std::string_view name, std::string_view words);
+// "Looks:" and a row for every look, from the looks table.
+std::string looksHelp();
 
 struct RunOptions {
     const Look* look = &defaultLook();
