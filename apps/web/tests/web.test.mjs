@@ -618,6 +618,26 @@ async function browserPages(textParts, within = 30_000) {
   return refusal === null ? {pictures} : {refusal};
 }
 
+// The answer of glasspaneLettering.setPages on the plain page, the typesetter loaded first so
+// that only the setting is waited for: {pictures} or {refusal}.
+async function setThroughApi(texts, within) {
+  const page = await open('index.html');
+  await page.evaluate(() => window.glasspaneLettering.setPages(['']));
+  const answer = await page.evaluate(async (texts) => {
+    const started = performance.now();
+    const set = await window.glasspaneLettering.setPages(texts);
+    const took = performance.now() - started;  // the setting blocks: no timer could cut it short
+    return set.pictures ? {pictures: btoa(String.fromCharCode.apply(null, set.pictures)), took}
+      : {...set, took};
+  }, texts);
+  page.noErrors();
+  await page.close();
+  assert.ok(answer.took < within, `set in ${answer.took} ms, within ${within} ms`);
+  delete answer.took;
+  return answer.pictures ? {pictures: new Uint8Array(Buffer.from(answer.pictures, 'base64'))}
+    : answer;
+}
+
 // Two sets of five pictures, the first differing byte named by its page, row and column.
 function assertSamePictures(actual, expected, what) {
   assert.equal(actual?.length, 40000, `${what}: the browser's pictures`);
@@ -783,22 +803,25 @@ describe('your own words', () => {
   });
 
   // Hostile texts: each settles the page (set or refused, as the desktop does) long before the
-  // test's patience runs out; the time it took is printed.
+  // test's patience runs out; the time it took is printed. A huge text comes as a text box
+  // hands it over: no server takes a query of 100,000 letters.
   const hostile = [
     {name: 'text_many_slashes', what: '3,000 slashes', text: '/'.repeat(3000), within: 5000},
     {name: 'text_many_spaces', what: '3,000 spaces', text: ' '.repeat(3000), within: 5000},
-    {name: 'text_huge', what: 'a 100,000-letter text', text: 'a'.repeat(100_000), within: 2000},
+    {name: 'text_huge', what: 'a 100,000-letter text', text: 'a'.repeat(100_000), within: 2000,
+      throughApi: true},
   ];
-  for (const {name, what, text, within} of hostile) {
+  for (const {name, what, text, within, throughApi} of hostile) {
     check(name, `${what}: set or refused as on the desktop, at once`, async () => {
       const desktop = desktopPages([Buffer.from(text)]);
       const started = Date.now();
-      const browserSet = await browserPages([`text=${encodeURIComponent(text)}`], within);
+      const browserSet = throughApi ? await setThroughApi([text], within)
+        : await browserPages([`text=${encodeURIComponent(text)}`], within);
       console.log(`${what}: settled in ${Date.now() - started} ms`);
-      assert.deepEqual(browserSet.refusal, desktop.refusal && `glasspane: ${desktop.refusal}`);
       if (desktop.refusal) {
         assert.ok(!desktop.refusal.includes(text.slice(0, 61)),
           `the line quotes at most 60 characters of the text: ${desktop.refusal.slice(0, 200)}`);
+        assert.equal(browserSet.refusal, throughApi ? desktop.refusal : `glasspane: ${desktop.refusal}`);
       } else {
         assertSamePictures(browserSet.pictures, desktop.pictures, what);
       }
