@@ -212,8 +212,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     CLI::App app{"glasspane-record: the glasspane display rendered, frame by frame, on a "
                  "simulated clock: the same options give the same bytes.",
                  "glasspane-record"};
-    app.footer(std::string(Footer) + host::looksHelp() + FooterEnd + "\n" + host::ExitCodesHelp);
-    app.set_version_flag("--version", std::string("glasspane-record ") + GLASSPANE_VERSION);
+    app.footer(std::string(Footer) + host::looksHelp() + FooterEnd + "\n" + host::exitCodesHelp(host::Program::Recorder));
+    host::usePlainHelp(app);
+    app.set_version_flag("--version", std::string("glasspane-record ") + GLASSPANE_VERSION,
+                         "show the version and end");
 
     std::string start;
     std::string fpsText = "70";

@@ -58,8 +58,9 @@ ParsedWindowCommandLine parseWindowCommandLine(int argc, const char* const* argv
                  "by a red, a green and a blue light. Full screen at the desktop's resolution.",
                  "glasspane"};
     app.footer(std::string(Footer) + lookKeyHelp() + FooterEnd + "\n" + host::looksHelp() + "\n" +
-               host::ExitCodesHelp);
-    app.set_version_flag("--version", std::string("glasspane ") + GLASSPANE_VERSION);
+               host::exitCodesHelp(host::Program::Display));
+    host::usePlainHelp(app);
+    app.set_version_flag("--version", std::string("glasspane ") + GLASSPANE_VERSION, "show the version and end");
     WindowOptions options;
     CLI::Option* windowed = app.add_flag(
         "--window", options.windowed,

@@ -758,8 +758,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RecordTest, HelpNamesEveryExitCode) {
     Outcome run = record({"--help"}, folder_);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  130, 143 "})
+    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  128 + N "})
         EXPECT_NE(run.out.find(code), std::string::npos) << code;
+    for (const char* other : {"\n  3 ", "Excludes", "REQUIRED", "{lines,blend}"})
+        EXPECT_EQ(run.out.find(other), std::string::npos) << other;
 }
 
 TEST_F(RecordTest, NumbersAreDecimalWithOrWithoutLeadingZeros) {

@@ -3,8 +3,8 @@
 foreach(file glasspane.wasm glasspane.js glasspane-test.wasm glasspane-test.js index.html test.html
              glasspane-typesetter.js glasspane-typesetter.wasm glasspane-typesetter.data)
   if(NOT EXISTS ${WEB_DIR}/${file})
-    message(FATAL_ERROR "web: ${WEB_DIR}/${file} is missing; build the pages first "
-                        "(cmake --preset web && cmake --build --preset web)")
+    message(FATAL_ERROR "web: ${WEB_DIR}/${file} is missing; build this build first, which makes the pages "
+                        "(cmake --build --preset release)")
   endif()
 endforeach()
 if(NOT NODE)
