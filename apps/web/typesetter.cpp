@@ -2,9 +2,9 @@
 // the face) as a module of its own, which lettering.js loads only when a page has texts to set.
 // The face comes with the module as a file of its file system.
 #include <cstdint>
-#include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <emscripten/emscripten.h>
@@ -19,7 +19,7 @@ using namespace glasspane::lettering;
 constexpr const char* FacePath = "/DejaVuSans-Bold.ttf";
 
 struct Setting {
-    std::optional<Typesetter> setter;  // made at the first call and kept: the face is read once
+    std::optional<Typesetter> setter;  // opened at the first call and kept: the face is read once
     PagePictureSet pages{};
     std::string refusal;
 };
@@ -41,23 +41,28 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* glasspaneSetPages(const char* bytes, co
                                                           int count) {
     Setting& kept = setting();
     kept.refusal.clear();
-    try {
-        std::vector<std::string> texts;
-        std::size_t at = 0;
-        for (int i = 0; i < count; ++i) {
-            const auto length = static_cast<std::size_t>(lengths[i]);
-            texts.emplace_back(bytes + at, length);
-            at += length;
+    if (!kept.setter) {
+        Outcome<Typesetter> opened = Typesetter::fromFile(FacePath);
+        if (!opened) {
+            kept.refusal = opened.refusal;
+            return nullptr;
         }
-        if (!kept.setter) kept.setter.emplace(FacePath);
-        kept.pages = setPages(*kept.setter, texts);
-        return kept.pages.data();
-    } catch (const LetteringError& error) {
-        kept.refusal = error.what();
-    } catch (const std::exception& error) {
-        kept.refusal = std::string("the typesetter failed: ") + error.what();
+        kept.setter.emplace(std::move(*opened));
     }
-    return nullptr;
+    std::vector<std::string> texts;
+    std::size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto length = static_cast<std::size_t>(lengths[i]);
+        texts.emplace_back(bytes + at, length);
+        at += length;
+    }
+    const Outcome<PagePictureSet> set = setPages(*kept.setter, texts);
+    if (!set) {
+        kept.refusal = set.refusal;
+        return nullptr;
+    }
+    kept.pages = *set;
+    return kept.pages.data();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* glasspaneRefusal() { return setting().refusal.c_str(); }

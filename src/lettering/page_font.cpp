@@ -1,11 +1,9 @@
-// Where the desktop finds the pages' face: through fontconfig, else at Debian's path. Apart from
-// the typesetter, so that a host that hands the face in (the browser) needs no fontconfig.
+#include "lettering/page_font.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <filesystem>
 #include <string_view>
-
-#include "lettering/lettering.h"
 
 namespace glasspane::lettering {
 namespace {
@@ -14,7 +12,7 @@ constexpr const char* DebianFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuS
 
 }  // namespace
 
-std::string findPageFont() {
+Outcome<std::string> findPageFont() {
     std::string found;
     if (FcConfig* config = FcInitLoadConfigAndFonts()) {
         FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans:bold"));
@@ -39,12 +37,18 @@ std::string findPageFont() {
         }
         FcConfigDestroy(config);
     }
-    if (!found.empty()) return found;
+    if (!found.empty()) return {found, {}};
     std::error_code error;
-    if (std::filesystem::is_regular_file(DebianFontPath, error)) return DebianFontPath;
-    throw LetteringError(
+    if (std::filesystem::is_regular_file(DebianFontPath, error)) return {DebianFontPath, {}};
+    return Outcome<std::string>::refused(
         "no DejaVu Sans Bold font was found, neither through fontconfig nor at " +
         std::string(DebianFontPath) + " (Debian's fonts-dejavu-core has it)");
+}
+
+Outcome<Typesetter> openPageFont() {
+    const Outcome<std::string> font = findPageFont();
+    if (!font) return Outcome<Typesetter>::refused(font.refusal);
+    return Typesetter::fromFile(*font);
 }
 
 }  // namespace glasspane::lettering
