@@ -3,6 +3,7 @@
 // credits, and your own words through ?text=.
 //   GLASSPANE_WEB_DIR       the built pages (index.html, test.html, .js, .wasm)
 //   GLASSPANE_SNAPSHOT      the native glasspane-snapshot tool
+//   GLASSPANE_PAGES         the native glasspane-pages, whose pages the browser's must equal
 //   CHROMIUM                the browser (default: chromium on PATH)
 //   GLASSPANE_WEB_CASE      only the case of this name (each is a CTest test); all when unset
 import assert from 'node:assert/strict';
@@ -16,6 +17,7 @@ import {serve} from './server.mjs';
 
 const webDir = process.env.GLASSPANE_WEB_DIR;
 const snapshotTool = process.env.GLASSPANE_SNAPSHOT;
+const pagesTool = process.env.GLASSPANE_PAGES;
 const onlyCase = process.env.GLASSPANE_WEB_CASE;
 const executablePath = process.env.CHROMIUM ||
   execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
@@ -558,6 +560,99 @@ async function handedPictures(page) {
   return base64 === null ? null : new Uint8Array(Buffer.from(base64, 'base64'));
 }
 
+// The query's text= values as the bytes they stand for, as the page reads them.
+function queryTexts(query) {
+  return query.split('&').filter((part) => part.startsWith('text='))
+    .map((part) => percentBytes(part.slice('text='.length)));
+}
+
+function percentBytes(raw) {
+  const bytes = [];
+  const plain = Buffer.from(raw.replaceAll('+', ' '));
+  for (let i = 0; i < plain.length; ++i) {
+    const hex = plain.subarray(i + 1, i + 3).toString();
+    if (plain[i] === 0x25 && /^[0-9A-Fa-f]{2}$/.test(hex)) {
+      bytes.push(parseInt(hex, 16));
+      i += 2;
+    } else {
+      bytes.push(plain[i]);
+    }
+  }
+  return Buffer.from(bytes);
+}
+
+// glasspane-pages' answer for the texts (Buffers of their bytes, as a command line carries
+// them): {pictures} of the file it writes, or {refusal} with the line it prints, its own name
+// taken off.
+let desktopRuns = 0;
+function desktopPages(texts) {
+  const run = ++desktopRuns;
+  const files = texts.map((text, i) => {
+    const file = join(scratch, `text-${run}-${i}`);
+    writeFileSync(file, text);
+    return file;
+  });
+  const output = join(scratch, `pages-${run}.bin`);
+  // The shell reads each text from its file, so that any byte but NUL reaches the command line.
+  const script = 'tool=$1; out=$2; shift 2; for f; do set -- "$@" --text "$(cat "$f")"; shift; done; ' +
+    'exec "$tool" "$@" -o "$out"';
+  try {
+    execFileSync('sh', ['-c', script, 'sh', pagesTool, output, ...files],
+      {stdio: ['ignore', 'ignore', 'pipe']});
+  } catch (error) {
+    const lines = error.stderr.toString().trimEnd().split('\n');
+    assert.equal(lines.length, 1, `glasspane-pages says one line: ${error.stderr}`);
+    assert.match(lines[0], /^glasspane-pages: /);
+    return {refusal: lines[0].slice('glasspane-pages: '.length)};
+  }
+  return {pictures: new Uint8Array(readFileSync(output))};
+}
+
+// The browser's answer through test.html with the query's text= parts: {pictures} handed to the
+// system, or {refusal} with the line the page shows; waits at most `within` milliseconds.
+async function browserPages(textParts, within = 30_000) {
+  const page = await open(`test.html?start=12:00:00.00&fps=60&pass=0&${textParts.join('&')}`);
+  await page.waitForFunction(() => window.glasspanePictures || document.body.dataset.error,
+    null, {timeout: within});
+  const refusal = await page.evaluate(() => document.body.dataset.error ?? null);
+  const pictures = refusal === null ? await handedPictures(page) : null;
+  page.noErrors();
+  await page.close();
+  return refusal === null ? {pictures} : {refusal};
+}
+
+// The answer of glasspaneLettering.setPages on the plain page, the typesetter loaded first so
+// that only the setting is waited for: {pictures} or {refusal}.
+async function setThroughApi(texts, within) {
+  const page = await open('index.html');
+  await page.evaluate(() => window.glasspaneLettering.setPages(['']));
+  const answer = await page.evaluate(async (texts) => {
+    const started = performance.now();
+    const set = await window.glasspaneLettering.setPages(texts);
+    const took = performance.now() - started;  // the setting blocks: no timer could cut it short
+    return set.pictures ? {pictures: btoa(String.fromCharCode.apply(null, set.pictures)), took}
+      : {...set, took};
+  }, texts);
+  page.noErrors();
+  await page.close();
+  assert.ok(answer.took < within, `set in ${answer.took} ms, within ${within} ms`);
+  delete answer.took;
+  return answer.pictures ? {pictures: new Uint8Array(Buffer.from(answer.pictures, 'base64'))}
+    : answer;
+}
+
+// Two sets of five pictures, the first differing byte named by its page, row and column.
+function assertSamePictures(actual, expected, what) {
+  assert.equal(actual?.length, 40000, `${what}: the browser's pictures`);
+  assert.equal(expected.length, 40000, `${what}: the desktop's pictures`);
+  const first = actual.findIndex((value, i) => value !== expected[i]);
+  if (first >= 0) {
+    const differing = actual.reduce((n, value, i) => n + (value !== expected[i] ? 1 : 0), 0);
+    assert.fail(`${what}: ${differing} bytes differ, the first on page ${Math.floor(first / 8000) + 1} ` +
+      `row ${Math.floor((first % 8000) / 40)} byte ${first % 40}`);
+  }
+}
+
 function inkBox(pictures, p) {
   const box = {left: 320, right: -1, top: 200, bottom: -1};
   for (let y = 0; y < 200; ++y) {
@@ -613,25 +708,46 @@ describe('your own words', () => {
     await page.close();
   });
 
+  check('plain_page_small', 'the plain page loads under 300 KB and never the typesetter',
+    async () => {
+    const page = await browser.newPage({viewport: {width: 960, height: 740}});
+    const loaded = [];
+    page.on('response', async (response) => {
+      loaded.push(response.body().then((body) => ({url: response.url(), bytes: body.length}),
+        () => ({url: response.url(), bytes: 0})));
+    });
+    await page.goto(site.address + 'index.html');
+    await waitForFrames(page, 5);
+    await page.waitForLoadState('networkidle');
+    const files = await Promise.all(loaded);
+    const total = files.reduce((sum, file) => sum + file.bytes, 0);
+    const list = files.map((file) => `${file.url.replace(site.address, '')} ${file.bytes}`).join(', ');
+    console.log(`plain page: ${total} bytes (${list})`);
+    assert.ok(total < 300_000, `the first load is ${total} bytes: ${list}`);
+    assert.ok(!files.some((file) => file.url.includes('typesetter')), list);
+    await page.close();
+  });
+
+  // The desktop's refusals, as glasspane-pages gives them: the page shows the same line after
+  // its own name. The texts go in as bytes (one that is not UTF-8 among them).
   const refusals = [
-    {name: 'text_refused_too_long', query: 'text=one%20line%20far%20too%20long%20for%20the%20glass',
-      says: 'page 1 ("one line far too long for the glass") does not fit on the glass with ' +
-        'letters of 24 pixels or more'},
-    {name: 'text_refused_not_utf8', query: 'text=ok&text=%FF', says: 'page 2: the text is not UTF-8'},
-    // U+0378 is not a character yet: no font has it.
-    {name: 'text_refused_no_letter', query: 'text=ok&text=a%CD%B8b',
-      says: "page 2: no font of this browser has a letter for '\u0378' (U+0378)"},
-    {name: 'text_refused_six', query: 'text=1&text=2&text=3&text=4&text=5&text=6',
-      says: '6 texts; the glass shows at most 5 pages'},
+    {name: 'text_refused_too_long', query: 'text=one%20line%20far%20too%20long%20for%20the%20glass'},
+    {name: 'text_refused_not_utf8', query: 'text=ok&text=%FF'},
+    // U+0378 is not a character yet: the face has no letter for it.
+    {name: 'text_refused_no_letter', query: 'text=ok&text=a%CD%B8b'},
+    {name: 'text_refused_six', query: 'text=1&text=2&text=3&text=4&text=5&text=6'},
   ];
-  for (const {name, query, says} of refusals) {
-    check(name, `refuses ?${query} on the page, and nothing starts`, async () => {
+  for (const {name, query} of refusals) {
+    check(name, `refuses ?${query} on the page with the desktop's line, and nothing starts`,
+      async () => {
+      const desktop = desktopPages(queryTexts(query));
+      assert.ok(desktop.refusal, 'the desktop refuses it too');
       const page = await open(`index.html?${query}`);
       const requested = [];
       page.on('request', (request) => requested.push(request.url()));
       await page.waitForSelector('#refusal');
       const shown = await page.locator('#refusal').textContent();
-      assert.ok(shown.includes(says), shown);
+      assert.equal(shown, `glasspane: ${desktop.refusal}`);
       assert.equal(await page.evaluate(() => document.body.dataset.error), shown);
       assert.equal(await page.locator('canvas').count(), 0, 'no canvas');
       await page.waitForTimeout(300);
@@ -639,6 +755,79 @@ describe('your own words', () => {
       assert.ok(!requested.some((url) => url.includes('glasspane.')), requested.join(' '));
       page.noErrors();
       await page.close();
+    });
+  }
+
+  // Texts in every script the face covers, set by the browser through test.html and by
+  // glasspane-pages: the same five pictures, byte for byte, or the same refusal.
+  const scripts = [
+    ['Latin', ['glass/pane', 'AVATAR/Tokyo', 'déjà vu/ça va', 'e\u0301 n\u0303/i j ï']],
+    ['Greek', ['καλημέρα/κόσμε']],
+    ['Cyrillic', ['привет/мир', 'Щука/ёж']],
+    ['Hebrew', ['שלום/עולם', 'שָׁלוֹם']],
+    ['Arabic', ['سلام/عليكم', 'مرحبا بالعالم']],
+    ['mixed', ['one', 'δύο', 'три', 'ארבע', 'خمسة']],
+    ['bidi controls', ['\u202Eabc\u202C/x\u200Fy']],
+    ['refused: no letter', ['ok', 'a\u{10FFFD}b']],
+    ['refused: a control character', ['a\u0001b']],
+    ['refused: too wide', ['a line far too long for the glass to hold']],
+  ];
+  for (const [what, texts] of scripts) {
+    check('text_same_as_desktop', `${what}: the browser's pages are glasspane-pages' pages`,
+      async () => {
+      const desktop = desktopPages(texts.map((text) => Buffer.from(text)));
+      const browserSet = await browserPages(texts.map((text) => `text=${encodeURIComponent(text)}`));
+      assert.deepEqual(browserSet.refusal, desktop.refusal && `glasspane: ${desktop.refusal}`);
+      if (desktop.pictures) assertSamePictures(browserSet.pictures, desktop.pictures, what);
+    });
+  }
+
+  check('text_set_through_api', 'glasspaneLettering.setPages answers the text box: pictures ' +
+    'or a refusal, never a throw', async () => {
+    const page = await open('index.html');
+    await waitForFrames(page, 1);
+    const texts = ['hello/world', 'ok', 'a\u0378b'];
+    const answers = await page.evaluate(async (cases) => {
+      const carried = async (texts) => {
+        const set = await window.glasspaneLettering.setPages(texts);
+        return set.pictures ? {pictures: btoa(String.fromCharCode.apply(null, set.pictures))} : set;
+      };
+      return [await carried(cases.slice(0, 2)), await carried(cases), await carried([]),
+        await carried([new Uint8Array([0x6f, 0xff])])];
+    }, texts);
+    const [accepted, refused, none, bytes] = answers;
+    assertSamePictures(new Uint8Array(Buffer.from(accepted.pictures, 'base64')),
+      desktopPages(texts.slice(0, 2).map((text) => Buffer.from(text))).pictures, 'two texts');
+    assert.deepEqual(refused, {refusal: desktopPages(texts.map((t) => Buffer.from(t))).refusal});
+    assert.deepEqual(none, {refusal: 'no text to set'});
+    assert.deepEqual(bytes, {refusal: desktopPages([Buffer.from([0x6f, 0xff])]).refusal});
+    page.noErrors();
+    await page.close();
+  });
+
+  // Hostile texts: each settles the page (set or refused, as the desktop does) long before the
+  // test's patience runs out; the time it took is printed. A huge text comes as a text box
+  // hands it over: no server takes a query of 100,000 letters.
+  const hostile = [
+    {name: 'text_many_slashes', what: '3,000 slashes', text: '/'.repeat(3000), within: 5000},
+    {name: 'text_many_spaces', what: '3,000 spaces', text: ' '.repeat(3000), within: 5000},
+    {name: 'text_huge', what: 'a 100,000-letter text', text: 'a'.repeat(100_000), within: 2000,
+      throughApi: true},
+  ];
+  for (const {name, what, text, within, throughApi} of hostile) {
+    check(name, `${what}: set or refused as on the desktop, at once`, async () => {
+      const desktop = desktopPages([Buffer.from(text)]);
+      const started = Date.now();
+      const browserSet = throughApi ? await setThroughApi([text], within)
+        : await browserPages([`text=${encodeURIComponent(text)}`], within);
+      console.log(`${what}: settled in ${Date.now() - started} ms`);
+      if (desktop.refusal) {
+        assert.ok(!desktop.refusal.includes(text.slice(0, 61)),
+          `the line quotes at most 60 characters of the text: ${desktop.refusal.slice(0, 200)}`);
+        assert.equal(browserSet.refusal, throughApi ? desktop.refusal : `glasspane: ${desktop.refusal}`);
+      } else {
+        assertSamePictures(browserSet.pictures, desktop.pictures, what);
+      }
     });
   }
 });
