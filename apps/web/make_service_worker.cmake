@@ -6,7 +6,8 @@ file(GLOB_RECURSE files RELATIVE ${DIR} ${DIR}/*.html ${DIR}/*.css ${DIR}/*.js $
      ${DIR}/*.webmanifest ${DIR}/*.png ${DIR}/*.ttf ${DIR}/*.otf ${DIR}/*.woff2)
 list(FILTER files EXCLUDE REGEX "^(service_worker\\.js|CMakeFiles/.*)$")
 list(SORT files)
-set(digests "")
+file(SHA256 ${IN} digests)  # the worker's own text is part of the build too
+string(APPEND digests "\n")
 foreach(file IN LISTS files)
   file(SHA256 ${DIR}/${file} digest)
   string(APPEND digests "${file} ${digest}\n")
