@@ -117,22 +117,25 @@ export async function serve(directory, port = 0, served = () => {}) {
   });
 }
 
+const UsageExitCode = 2;    // no folder, or not a folder
+const FailureExitCode = 1;  // the port cannot be had
+
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const [directory, port] = process.argv.slice(2);
   if (!directory) {
     console.error('usage: node server.mjs DIRECTORY [PORT]');
-    process.exit(2);
+    process.exit(UsageExitCode);
   }
   const info = await stat(directory).catch(() => null);
   if (!info || !info.isDirectory()) {
     console.error(`glasspane: ${directory} is not a folder to serve`);
-    process.exit(2);
+    process.exit(UsageExitCode);
   }
   try {
     const {address} = await serve(directory, Number(port ?? 8080));
     console.log(`glasspane is served at ${address} (Ctrl+C ends it)`);
   } catch (error) {
     console.error(`glasspane: cannot serve on port ${port ?? 8080}: ${error.code ?? error.message}`);
-    process.exit(1);
+    process.exit(FailureExitCode);
   }
 }

@@ -999,6 +999,25 @@ describe('the page as a product', () => {
       await page.close();
     });
 
+  check('missing_program_says_so', 'served without its .wasm, the page says in one line what failed',
+    async () => {
+      const folder = join(scratch, 'no-wasm');
+      cpSync(webDir, folder, {recursive: true});
+      rmSync(join(folder, 'glasspane.wasm'));
+      const own = await serve(folder);
+      try {
+        const page = await open('index.html', undefined, {at: own.address});
+        await page.waitForSelector('#serve');
+        const line = await page.locator('#serve').textContent();
+        assert.match(line, /^glasspane could not load its program \(glasspane\.wasm\)/);
+        assert.match(line, /scripts\/run-web/);
+        assert.equal(await page.locator('canvas').count(), 0, 'no black canvas');
+        await page.close();
+      } finally {
+        own.server.close();
+      }
+    });
+
   check('first_load_bytes', 'the plain page\'s first load, all of it, is under 300 KB',
     async (t) => {
       const answers = [];
