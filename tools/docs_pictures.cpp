@@ -12,8 +12,8 @@
 #include "host/look.h"
 #include "host/painter.h"
 #include "host/picture_file.h"
-#include "host/simulated_run.h"
 #include "host/stage_view.h"
+#include "host/system_run.h"
 
 namespace {
 
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
         return Failed;
     }
 
-    host::SimulatedRun run(Start, Fps);
+    host::SystemRun run(SimulatedClock{Start, Fps});
     host::StageView view;
     const host::Look& blend = *host::findLook("blend");
     if (run.startUp() != Status::Running) {

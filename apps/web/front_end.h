@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/live_run.h"
 #include "host/look.h"
 #include "host/stage_view.h"
+#include "host/system_run.h"
 #include "platform/pc/emulated_pc.h"
 #include "platform/pc/picture.h"
 #include "shapes/buffers.h"
@@ -69,7 +69,7 @@ void showTextScreen(std::string_view console);
 // each of them calls `redraw`. The page's own controls (full screen, saving the picture, the
 // box for your own words) are the page script's.
 struct Keys {
-    host::LiveRun* run = nullptr;
+    host::SystemRun* run = nullptr;
     Canvas* canvas = nullptr;
     void (*redraw)() = nullptr;
 };

@@ -11,7 +11,7 @@
 
 #include "data/pages.h"
 #include "front_end.h"
-#include "host/live_run.h"
+#include "host/system_run.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ EM_JS(void, putStarts, (int starts), { document.body.dataset.starts = String(sta
 // clang-format on
 
 struct Page {
-    std::unique_ptr<host::LiveRun> run;
+    std::unique_ptr<host::SystemRun> run;
     web::Canvas canvas;
     web::Keys keys{nullptr, &canvas, nullptr};
     std::uint64_t frames = 0;
@@ -43,7 +43,7 @@ void end() {
 // A fresh run of the system on `pictures`, started at the clock's tick; false when it ended at
 // start-up (the memory exit).
 bool startRun(PagePictures pictures) {
-    page->run = std::make_unique<host::LiveRun>(web::localTick, pictures);
+    page->run = std::make_unique<host::SystemRun>(web::localTick, pictures);
     page->keys.run = page->run.get();
     putStarts(++page->starts);
     if (page->run->startUp() == Status::Ended) {

@@ -11,8 +11,8 @@
 #include "data/pages.h"
 #include "frame_pacer.h"
 #include "host/host_clock.h"
-#include "host/live_run.h"
 #include "host/look.h"
+#include "host/system_run.h"
 #include "key_input.h"
 #include "lost_window.h"
 #include "presenter.h"
@@ -303,7 +303,7 @@ private:
     Screen screen_;
     std::optional<Presenter> presenter_;
     FramePacer pacer_;
-    host::LiveRun run_;
+    host::SystemRun run_;
     pc::Picture picture_;
     const host::Look* look_;
     bool windowed_;  // kept when the window is opened again

@@ -13,6 +13,7 @@
 #include "host/run_options.h"
 #include "screensaver.h"
 #include "window_options.h"
+#include "xscreensaver_list.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
     }
     if (!parsed.options) return parsed.exitCode;
     const WindowOptions& options = *parsed.options;
+    if (options.addToXscreensaver) return addToXscreensaver();
     DesktopRun how{options.windowed, options.look, std::nullopt};
     if (options.pages) how.pages = glasspane::PagePictures(*options.pages);
 

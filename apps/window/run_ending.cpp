@@ -13,7 +13,7 @@ namespace glasspane::window {
 
 namespace {
 
-host::LiveRun* endingRun = nullptr;
+host::SystemRun* endingRun = nullptr;
 
 // The display is gone, and with it every way to reach Esc: the system is closed as a user would
 // close it, its credits text printed, and the program ends with the no-display code.
@@ -21,7 +21,7 @@ host::LiveRun* endingRun = nullptr;
 
 }  // namespace
 
-int runLive(host::LiveRun& run, FramePacer& pacer, const volatile std::sig_atomic_t& signalled,
+int runLive(host::SystemRun& run, FramePacer& pacer, const volatile std::sig_atomic_t& signalled,
             const std::function<bool()>& readEvents, const std::function<void()>& show) {
     endOnDisplayLoss(run);
     Status status = run.startUp();
@@ -52,14 +52,14 @@ namespace {
 
 }  // namespace
 
-void writeConsole(const host::LiveRun& run) {
+void writeConsole(const host::SystemRun& run) {
     const std::string_view console = run.pc().console();
     std::fwrite(console.data(), 1, console.size(), stdout);
     if (!console.empty() && isatty(STDOUT_FILENO) != 0) std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
-void endOnDisplayLoss(host::LiveRun& run) {
+void endOnDisplayLoss(host::SystemRun& run) {
     endingRun = &run;
     onDisplayLoss(endWithoutDisplay);
 }

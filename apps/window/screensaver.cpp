@@ -13,7 +13,7 @@
 #include "data/pages.h"
 #include "frame_pacer.h"
 #include "host/host_clock.h"
-#include "host/live_run.h"
+#include "host/system_run.h"
 #include "lost_window.h"
 #include "presenter.h"
 #include "run_ending.h"
@@ -183,7 +183,7 @@ private:
     ForeignScreen screen_;
     std::optional<Presenter> presenter_;
     FramePacer pacer_;
-    host::LiveRun run_;
+    host::SystemRun run_;
     pc::Picture picture_;
     const host::Look* look_;
     bool redraw_ = true;
