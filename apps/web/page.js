@@ -149,7 +149,8 @@
   }
 
   // The controls show on a key or a pointer move and hide again after a while, unless they are
-  // in use (the pointer over them, the box being typed in) or the display is not running.
+  // in use (the pointer over them, the box being typed in, a refusal beside it) or the display
+  // is not running.
   let idleTimer = 0;
   function wake() {
     delete document.body.dataset.idle;
@@ -159,7 +160,8 @@
   function rest() {
     const words = document.getElementById('words');
     if (!words || !running()) return;
-    if (words.matches(':hover') || typing(document.activeElement)) {
+    const refused = document.body.dataset.refused !== undefined;  // said until mended
+    if (refused || words.matches(':hover') || typing(document.activeElement)) {
       idleTimer = setTimeout(rest, IdleMilliseconds);
       return;
     }

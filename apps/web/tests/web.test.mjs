@@ -794,6 +794,9 @@ describe('the page as a product', () => {
         const refusal = await page.locator('#words-refusal').textContent();
         assert.ok(refusal.includes(says), refusal);
         assert.ok(await page.locator('#words-refusal').isVisible());
+        await page.mouse.move(5, 5);  // off the box: nothing but the refusal keeps it up
+        await page.waitForTimeout(4000);  // past the hiding and its fading out
+        assert.ok(await page.locator('#words-refusal').isVisible(), 'kept in sight until mended');
         assert.equal(page.url(), `${site.address}index.html?text=before`, 'the address is kept');
         assert.equal(await page.evaluate(() => document.body.dataset.starts), '1', 'not started again');
         assert.deepEqual(await handedPictures(page), pictures);
@@ -936,10 +939,17 @@ describe('the page as a product', () => {
     const page = await open('index.html');
     await waitForFrames(page, 3);
     await waitForServiceWorker(page);
+    // A file beyond the page's own (as the typesetter and its font are) is kept once fetched.
+    const beyond = () => page.evaluate(async () => {
+      const response = await fetch('icons/glasspane-256.png');
+      return (await response.arrayBuffer()).byteLength > 0 ? response.status : 0;
+    });
+    assert.equal(await beyond(), 200);
     await page.context().setOffline(true);
     await page.reload();
     await waitForFrames(page, 10);
     assert.equal(await page.locator('#serve').count(), 0);
+    assert.equal(await beyond(), 200, 'kept since it was used');
     await page.goto(`${site.address}index.html?text=offline`);
     await waitForFrames(page, 3);
     assert.equal((await handedPictures(page))?.length, 40000, 'words set offline');
