@@ -1,6 +1,6 @@
 // glasspane in a browser: the system's live run on the emulated PC, one pass per animation
 // frame, its time of day from the browser's local clock. The page's box for your own words sets
-// new pages through glasspaneSetPages: the system starts again on them, as a desktop program
+// new pages through glasspaneRunOnPages: the system starts again on them, as a desktop program
 // given --text would.
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
@@ -71,7 +71,7 @@ EM_BOOL animationFrame(double, void*) {
 // The page's words are set: own != 0 starts the system again on the pictures the page holds in
 // window.glasspanePictures, own == 0 on the built-in pages. 1 when it runs on them; 0 when the
 // system has ended (or never started) or the page holds no pictures.
-extern "C" EMSCRIPTEN_KEEPALIVE int glasspaneSetPages(int own) {
+extern "C" EMSCRIPTEN_KEEPALIVE int glasspaneRunOnPages(int own) {
     if (page == nullptr || page->ended) return 0;
     if (own != 0 && !web::takePagePictures(page->ownPictures)) return 0;
     return startRun(own != 0 ? PagePictures(page->ownPictures) : builtInPages()) ? 1 : 0;

@@ -3,7 +3,7 @@
 #   cmake -DIN=service_worker.js.in -DDIR=<the built folder> -P make_service_worker.cmake
 cmake_minimum_required(VERSION 3.25)
 file(GLOB_RECURSE files RELATIVE ${DIR} ${DIR}/*.html ${DIR}/*.css ${DIR}/*.js ${DIR}/*.wasm
-     ${DIR}/*.webmanifest ${DIR}/*.png ${DIR}/*.ttf ${DIR}/*.otf ${DIR}/*.woff2)
+     ${DIR}/*.webmanifest ${DIR}/*.png ${DIR}/*.data ${DIR}/*.ttf ${DIR}/*.otf ${DIR}/*.woff2)
 list(FILTER files EXCLUDE REGEX "^(service_worker\\.js|CMakeFiles/.*)$")
 list(SORT files)
 file(SHA256 ${IN} digests)  # the worker's own text is part of the build too

@@ -272,7 +272,7 @@
       window.glasspanePictures = result.pictures;
       const started = document.body.dataset.starts !== undefined;
       if (started && running() &&
-          window.Module._glasspaneSetPages(result.pictures ? 1 : 0) === 1) {
+          window.Module._glasspaneRunOnPages(result.pictures ? 1 : 0) === 1) {
         window.history.replaceState(null, '', link);  // the address is the link to the words
         showLink(link);
         say('Set on the glass');
