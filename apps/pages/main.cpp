@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 
 #include "host/run_options.h"
 #include "lettering/lettering.h"
+#include "lettering/page_font.h"
 
 namespace {
 
@@ -26,6 +28,12 @@ namespace fs = std::filesystem;
 
 constexpr int UsageExitCode = 2;
 
+// A file that cannot be written: one line for the user.
+class WriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // A file written beside its destination under a new name of its own and renamed over it once
 // whole, so a failure leaves whatever was there before and no half-written file.
 class ReplacingFile {
@@ -33,7 +41,7 @@ public:
     explicit ReplacingFile(std::string path) : path_(std::move(path)) {
         std::string name = path_ + ".XXXXXX";
         const int fd = mkstemp(name.data());
-        if (fd < 0) throw LetteringError(path_ + ": " + std::strerror(errno));
+        if (fd < 0) throw WriteError(path_ + ": " + std::strerror(errno));
         // mkstemp makes it private; the finished file gets the mode a new file would.
         const mode_t mask = umask(0);
         umask(mask);
@@ -54,7 +62,7 @@ public:
     void commit() {
         std::error_code error;
         fs::rename(partial_, path_, error);
-        if (error) throw LetteringError(path_ + ": " + error.message());
+        if (error) throw WriteError(path_ + ": " + error.message());
         done_ = true;
     }
 
@@ -68,11 +76,11 @@ void writePictures(const std::string& path, const PagePictureSet& pages) {
     ReplacingFile file(path);
     {
         std::ofstream out(file.partial(), std::ios::binary | std::ios::trunc);
-        if (!out) throw LetteringError(path + ": " + std::strerror(errno));
+        if (!out) throw WriteError(path + ": " + std::strerror(errno));
         out.write(reinterpret_cast<const char*>(pages.data()),
                   static_cast<std::streamsize>(pages.size()));
         out.close();
-        if (!out) throw LetteringError(path + ": cannot be written");
+        if (!out) throw WriteError(path + ": cannot be written");
     }
     file.commit();
 }
@@ -100,10 +108,10 @@ bool writeGreyPng(std::FILE* out, const GreyImage& image) {
 void writePreview(const std::string& path, const GreyImage& image) {
     ReplacingFile file(path);
     std::FILE* out = std::fopen(file.partial().c_str(), "wb");
-    if (out == nullptr) throw LetteringError("--preview " + path + ": " + std::strerror(errno));
+    if (out == nullptr) throw WriteError("--preview " + path + ": " + std::strerror(errno));
     const bool written = writeGreyPng(out, image);
     const bool closed = std::fclose(out) == 0;
-    if (!written || !closed) throw LetteringError("--preview " + path + ": cannot be written");
+    if (!written || !closed) throw WriteError("--preview " + path + ": cannot be written");
     file.commit();
 }
 
@@ -117,7 +125,9 @@ int main(int argc, char** argv) {
                    "Each text is one page, / breaks a line (--text \"happy/new year\"); with fewer "
                "than five texts they repeat in order. Texts are UTF-8. A text whose letters "
                "would be under " + std::to_string(LeastLetterHeight) +
-               " pixels high to fit, or with a character the font lacks, is refused.") +
+               " pixels high to fit, longer than " + std::to_string(MostCharacters) +
+               " characters, or with a character the font lacks, is refused. Right-to-left "
+               "scripts run right to left; the direction marks and controls are honoured.") +
                "\n\n" +
                glasspane::host::exitCodesHelp(glasspane::host::Program::Pages));
     glasspane::host::usePlainHelp(app);
@@ -145,12 +155,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "glasspane-pages: %s (see --help)\n", e.what());
         return UsageExitCode;
     }
+    Outcome<Typesetter> setter = openPageFont();
+    Outcome<PagePictureSet> pages =
+        setter ? setPages(*setter, texts) : Outcome<PagePictureSet>::refused(setter.refusal);
+    if (!pages) {
+        std::fprintf(stderr, "glasspane-pages: %s\n", pages.refusal.c_str());
+        return UsageExitCode;
+    }
     try {
-        Typesetter setter(findPageFont());
-        const PagePictureSet pages = setPages(setter, texts);
-        writePictures(output, pages);
-        if (!preview.empty()) writePreview(preview, previewImage(pages));
-    } catch (const LetteringError& error) {
+        writePictures(output, *pages);
+        if (!preview.empty()) writePreview(preview, previewImage(*pages));
+    } catch (const WriteError& error) {
         std::fprintf(stderr, "glasspane-pages: %s\n", error.what());
         return UsageExitCode;
     }

@@ -79,7 +79,7 @@ int record(const Options& options) {
                 break;
             }
             if (options.stage != nullptr) {
-                stageView.draw(options.stage->stage, run.system(), stageImage);
+                stageView.draw(*options.stage, run.system(), stageImage);
                 sink->write(stageImage);
             } else {
                 run.pc().scanOut(picture);

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <numeric>
+#include <optional>
 
 #include "data/pages.h"
 #include "host/host_clock.h"
@@ -86,12 +88,34 @@ EM_JS(void, switchStageButtons, (), {
     if (window.glasspaneLayout) window.glasspaneLayout();
 });
 
+// The real page's hint names the stages' keys; a page without the place for them keeps its own.
+EM_JS(void, putStageKeys, (const char* text), {
+    const keys = document.getElementById('stage-keys');
+    if (keys) keys.textContent = UTF8ToString(text);
+});
+
 EM_JS(void, putFrameCount, (double frames, int hour, int minute, int second, int hundredths), {
     const two = (n) => String(n).padStart(2, '0');
     document.body.dataset.time = `${two(hour)}:${two(minute)}:${two(second)}.${two(hundredths)}`;
     document.body.dataset.frames = String(frames);
 });
 // clang-format on
+
+// The key that shows a view: 0 the screen, 1 .. the stages in their order.
+char keyOfView(std::size_t view) { return view == 0 ? host::ScreenKey : host::stages()[view - 1].key; }
+
+// The view a key's DOM code shows, if any: "Digit2" for '2', "KeyG" for 'g'.
+std::optional<std::size_t> viewOfCode(std::string_view code) {
+    for (std::size_t view = 0; view <= host::stages().size(); ++view) {
+        const char key = keyOfView(view);
+        const bool digit = key >= '0' && key <= '9';
+        const std::string_view prefix = digit ? "Digit" : "Key";
+        const char named = digit ? key : static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+        if (code.size() == prefix.size() + 1 && code.substr(0, prefix.size()) == prefix && code.back() == named)
+            return view;
+    }
+    return std::nullopt;
+}
 
 void redrawFor(const Keys& keys) {
     if (keys.redraw != nullptr) keys.redraw();
@@ -121,12 +145,12 @@ EM_BOOL onKey(int eventType, const EmscriptenKeyboardEvent* event, void* userDat
         if (const auto key = host::keyForDomCode(code)) keys.run->key(*key, pressed);
     }
     if (pressed && !event->repeat && !event->ctrlKey && !event->altKey && !event->metaKey) {
-        const bool digit = code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '1' && code[5] <= '8';
+        const std::optional<std::size_t> view = viewOfCode(code);
         if (code == "KeyB" && keys.canvas != nullptr) {
             keys.canvas->nextLook();
             redrawFor(keys);
-        } else if (digit && keys.canvas != nullptr) {
-            keys.canvas->show(static_cast<std::size_t>(code[5] - '1'));
+        } else if (view && keys.canvas != nullptr) {
+            keys.canvas->show(*view);
             redrawFor(keys);
         } else if (code == "KeyP" && keys.canvas != nullptr) {
             keys.canvas->switchLightPath();
@@ -199,7 +223,7 @@ void Canvas::draw(const pc::EmulatedPc& machine, const System& system) {
 void Canvas::drawStage(const System& system) {
     if (!stages_) stages_ = std::make_unique<host::StageView>();
     const host::StageEntry& entry = host::stages()[view_ - 1];
-    stages_->draw(entry.stage, system, image_);
+    stages_->draw(entry, system, image_);
     rgba_.resize(image_.rgb.size() / 3u * 4u);
     std::uint8_t* out = rgba_.data();
     for (std::size_t i = 0; i < image_.rgb.size(); i += 3) {
@@ -301,12 +325,15 @@ void listen(Keys& keys) {
     stageButtons.assign(host::stages().size() + 1, StageButton{});
     for (std::size_t view = 0; view < stageButtons.size(); ++view) {
         stageButtons[view] = {&keys, view};
-        const std::string label = std::to_string(view + 1) + " " +
+        const std::string label = std::string(1, keyOfView(view)) + " " +
                                   (view == 0 ? std::string("screen") : std::string(host::stages()[view - 1].name));
         makeStageButton(static_cast<int>(view), label.c_str());
         const std::string target = "#stage-button-" + std::to_string(view);
         emscripten_set_click_callback(target.c_str(), &stageButtons[view], EM_TRUE, onStageButton);
     }
+    const std::string stageKeys = std::string(1, keyOfView(0)) + " to " + keyOfView(host::stages().size()) +
+                                  " for the screen and how it is made (? for buttons), ";
+    putStageKeys(stageKeys.c_str());
 }
 
 PagePictures pagePictures() {

@@ -64,8 +64,8 @@ std::string textScreen(std::string_view console);
 void showTextScreen(std::string_view console);
 
 // Key presses and releases reach the live run's keyboard (when there is one) through the shared
-// scan code table; B steps the canvas to the next look, 1 to 8 show the screen and the stages
-// (as do the buttons that ? shows and hides), P draws the lights' path over the screen, and
+// scan code table; B steps the canvas to the next look, the screen's key and each stage's show
+// them (as do the buttons that ? shows and hides), P draws the lights' path over the screen, and
 // each of them calls `redraw`. The page's own controls (full screen, saving the picture, the
 // box for your own words) are the page script's.
 struct Keys {

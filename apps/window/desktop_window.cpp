@@ -309,8 +309,8 @@ private:
     bool windowed_;  // kept when the window is opened again
     bool redraw_ = true;
     bool lost_ = false;
-    bool closing_ = false;
-    bool renewRenderer_ = false;  // the window was larger than the desktop while drawn into  // the window was closed: the system is closed as a user would
+    bool closing_ = false;        // the window was closed: the system is closed as a user would
+    bool renewRenderer_ = false;  // the window was larger than the desktop while drawn into
 };
 
 

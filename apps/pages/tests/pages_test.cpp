@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/child_process.h"
-#include "lettering/lettering.h"
+#include "lettering/page_font.h"
 #include "support/png_reader.h"
 
 namespace glasspane::lettering {
@@ -65,9 +65,10 @@ TEST_F(PagesCommand, WritesThePicturesTheLetteringSets) {
     const Outcome outcome = run({"--text", "happy/new year", "--text", "été", "-o", file("own.bin")});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
-    Typesetter setter(findPageFont());
+    auto setter = openPageFont();
+    ASSERT_TRUE(setter) << setter.refusal;
     const std::vector<std::string> texts{"happy/new year", "été"};
-    const PagePictureSet expected = setPages(setter, texts);
+    const PagePictureSet expected = *setPages(*setter, texts);
     const std::string written = readFile(file("own.bin"));
     ASSERT_EQ(written.size(), 40000u);
     EXPECT_EQ(std::memcmp(written.data(), expected.data(), expected.size()), 0);

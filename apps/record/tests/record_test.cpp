@@ -372,7 +372,7 @@ std::vector<host::RgbImage> referenceStage(const char* stage, std::uint32_t star
     std::vector<host::RgbImage> images(count);
     for (auto& image : images) {
         EXPECT_EQ(run.runPass(), Status::Running);
-        view.draw(host::findStage(stage)->stage, run.system(), image);
+        view.draw(*host::findStage(stage), run.system(), image);
     }
     return images;
 }

@@ -187,6 +187,9 @@ describe('the real page', () => {
     const hint = await page.locator('#hint').textContent();
     for (const words of ['Esc', 'full screen', 'blend']) assert.ok(hint.includes(words), hint);
     await waitForFrames(page, 30);
+    // The stages' keys, from the stages table, once the program runs.
+    assert.match(await page.locator('#hint').textContent(),
+      /,\s+\d to \d for the screen and how it is made \(\? for buttons\), P /);
     const pixels = await canvasPixels(page);
     assert.equal(pixels.width, width);
     assert.equal(pixels.height, height);
@@ -235,7 +238,7 @@ describe('the real page', () => {
     await page.close();
   });
 
-  check('stage_keys', '1 to 8 and the buttons switch between the screen and each stage, live',
+  check('stage_keys', 'the digit keys and the buttons switch between the screen and each stage, live',
     async () => {
     const page = await open('index.html');
     await waitForFrames(page, 5);
