@@ -12,6 +12,7 @@
 #include "data/pages.h"
 #include "host/host_clock.h"
 #include "host/scan_codes.h"
+#include "platform/tick_clock.h"
 
 namespace glasspane::web {
 namespace {
@@ -46,7 +47,7 @@ EM_JS(void, putPicture, (const std::uint8_t* rgba, int width, int height, int ac
     if (window.glasspanePresent) window.glasspanePresent();  // the shown, scaled canvas
 });
 
-EM_JS(int, takePagePictures, (std::uint8_t* into, int size), {
+EM_JS(int, copyPagePictures, (std::uint8_t* into, int size), {
     const pictures = window.glasspanePictures;
     if (!pictures || pictures.length !== size) return 0;
     HEAPU8.set(pictures, into);
@@ -61,14 +62,6 @@ EM_JS(void, putTextScreen, (const char* text), {
     if (canvas) canvas.replaceWith(screen); else document.body.appendChild(screen);
     document.body.dataset.ended = 'true';
     if (window.glasspaneLayout) window.glasspaneLayout();
-});
-
-EM_JS(void, switchFullScreen, (), {
-    if (document.fullscreenElement) {
-        document.exitFullscreen().catch(() => {});
-    } else if (document.documentElement.requestFullscreen) {
-        document.documentElement.requestFullscreen().catch(() => {});
-    }
 });
 
 EM_JS(void, putCaption, (const char* text, int view), {
@@ -101,7 +94,9 @@ EM_JS(void, putStageKeys, (const char* text), {
     if (keys) keys.textContent = UTF8ToString(text);
 });
 
-EM_JS(void, putFrameCount, (double frames), {
+EM_JS(void, putFrameCount, (double frames, int hour, int minute, int second, int hundredths), {
+    const two = (n) => String(n).padStart(2, '0');
+    document.body.dataset.time = `${two(hour)}:${two(minute)}:${two(second)}.${two(hundredths)}`;
     document.body.dataset.frames = String(frames);
 });
 // clang-format on
@@ -162,17 +157,10 @@ EM_BOOL onKey(int eventType, const EmscriptenKeyboardEvent* event, void* userDat
             redrawFor(keys);
         } else if (std::string_view{event->key} == "?") {
             switchStageButtons();
-        } else if (code == "KeyF") {
-            switchFullScreen();
         }
     }
     // The browser keeps its own keys (reload, leaving full screen and the like).
     return EM_FALSE;
-}
-
-EM_BOOL onDoubleClick(int, const EmscriptenMouseEvent*, void*) {
-    switchFullScreen();
-    return EM_TRUE;
 }
 
 }  // namespace
@@ -334,7 +322,6 @@ void showTextScreen(std::string_view console) {
 void listen(Keys& keys) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &keys, EM_TRUE, onKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &keys, EM_TRUE, onKey);
-    emscripten_set_dblclick_callback("#view", nullptr, EM_TRUE, onDoubleClick);
     stageButtons.assign(host::stages().size() + 1, StageButton{});
     for (std::size_t view = 0; view < stageButtons.size(); ++view) {
         stageButtons[view] = {&keys, view};
@@ -351,12 +338,17 @@ void listen(Keys& keys) {
 
 PagePictures pagePictures() {
     static std::array<std::uint8_t, std::size_t{PagePictureBytes} * PageCount> own{};
-    static const bool taken = takePagePictures(own.data(), static_cast<int>(own.size())) != 0;
+    static const bool taken = takePagePictures(own);
     return taken ? PagePictures(own) : builtInPages();
 }
 
-void countFrame(std::uint64_t frames) {
-    putFrameCount(static_cast<double>(frames));
+bool takePagePictures(std::span<std::uint8_t, std::size_t{PagePictureBytes} * PageCount> into) {
+    return copyPagePictures(into.data(), static_cast<int>(into.size())) != 0;
+}
+
+void countFrame(std::uint64_t frames, std::uint32_t tick) {
+    const TimeOfDay time = timeOfDayAtTick(tick);
+    putFrameCount(static_cast<double>(frames), time.hour, time.minute, time.second, time.hundredths);
 }
 
 }  // namespace glasspane::web

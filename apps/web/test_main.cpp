@@ -72,7 +72,7 @@ EM_BOOL animationFrame(double, void*) {
     const double drawStart = emscripten_get_now();
     redraw();
     const double drawMilliseconds = emscripten_get_now() - drawStart;
-    web::countFrame(++page->frames);
+    web::countFrame(++page->frames, page->run.pc().tick());
     if (page->run.passesRun() <= page->lastPass) return EM_TRUE;
     putPass(static_cast<double>(page->lastPass),
             page->passMilliseconds / static_cast<double>(page->run.passesRun()), drawMilliseconds);

@@ -46,7 +46,11 @@ case_contents() {
                         ./usr/share/glasspane/web/glasspane.wasm
                         ./usr/share/glasspane/web/glasspane-typesetter.js
                         ./usr/share/glasspane/web/glasspane-typesetter.wasm
-                        ./usr/share/glasspane/web/glasspane-typesetter.data)
+                        ./usr/share/glasspane/web/glasspane-typesetter.data
+                        ./usr/share/glasspane/web/service_worker.js
+                        ./usr/share/glasspane/web/glasspane.webmanifest
+                        ./usr/share/glasspane/web/icons/glasspane-48.png
+                        ./usr/share/glasspane/web/icons/glasspane-256.png)
   for path in "${wanted[@]}"; do
     grep -qxF "$path" <<<"$listing" || fail "$path is not in the package"
   done
