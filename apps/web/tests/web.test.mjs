@@ -973,7 +973,7 @@ describe('the page as a product', () => {
   const boxRefusals = [
     {text: 'one line far too long for the glass',
       says: 'page 1 ("one line far too long for the glass") does not fit on the glass'},
-    {text: 'ok\na\u0378b', says: "page 2: no font of this browser has a letter for '\u0378' (U+0378)"},
+    {text: 'ok\na\u0378b', says: "page 2: the font has no letter for '\u0378' (U+0378)"},
     {text: '1\n2\n3\n4\n5\n6', says: '6 texts; the glass shows at most 5 pages'},
   ];
   for (const {text, says} of boxRefusals) {
@@ -1131,6 +1131,9 @@ describe('the page as a product', () => {
     const page = await open('index.html');
     await waitForFrames(page, 3);
     await waitForServiceWorker(page);
+    // Words set once while online bring the typesetter and its face into the cache.
+    await page.goto(`${site.address}index.html?text=online`);
+    await waitForFrames(page, 3);
     // A file beyond the page's own (as the typesetter and its font are) is kept once fetched.
     const beyond = () => page.evaluate(async () => {
       const response = await fetch('icons/glasspane-256.png');
