@@ -82,6 +82,7 @@ private:
         lost_ = false;
         const host::Look& look = drawer_ ? drawer_->look() : host::defaultLook();
         drawer_.reset();
+        releaseLostWindow(screen_.window);
         closeScreen(screen_);
         std::string error;
         if (auto screen = openScreen(error, windowed_)) {
