@@ -101,6 +101,7 @@ void Drawer::windowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED:
         keepWithinDesktop();
+        if (presenter_) presenter_->forgetBars();
         redraw_ = true;
         break;
     case SDL_WINDOWEVENT_EXPOSED:
@@ -186,17 +187,18 @@ bool Drawer::fitsOnServer() const {
 
 void Drawer::show(const pc::EmulatedPc& pc) {
     if (renderer_ == nullptr || !presenter_) return;
+    // Between the clock's ticks the picture stays as it is: nothing is asked of the display.
+    pc.scanOut(picture_);
+    if (!redraw_ && presenter_->shows(picture_, *look_)) return;
     // Nothing is drawn at a size no desktop has; the system runs on until it is back.
     if (!keepWithinDesktop()) return;
     // A minimised or hidden window shows nothing; the system runs on regardless.
     if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return;
-    pc.scanOut(picture_);
-    const bool changed = presenter_->update(picture_, *look_);
-    if (!changed && !redraw_) return;
+    presenter_->update(picture_, *look_);
     // A software GL takes the window's size from the server as it draws, so the server's size
     // is read once more after the drawing: a window made huge meanwhile is not presented into
     // (its image would be larger than any request can carry); the next pass brings it back.
-    if (presenter_->present([this] { return fitsOnServer(); })) {
+    if (presenter_->present([this] { return fitsOnServer(); }, redraw_)) {
         redraw_ = false;
     } else {
         renewRenderer_ = true;

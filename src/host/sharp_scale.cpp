@@ -80,9 +80,14 @@ void scaleSharp(const RgbImage& source, std::uint16_t width, std::uint16_t heigh
 
 void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16_t height,
                         std::vector<std::uint32_t>& out) {
+    out.resize(std::size_t{width} * height);
+    scaleSharpToArgb32(source, width, height, out.data(), width);
+}
+
+void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16_t height,
+                        std::uint32_t* out, std::size_t pitch) {
     const std::vector<Tap> across = taps(source.width, width);
     const std::vector<Tap> down = taps(source.height, height);
-    out.resize(std::size_t{width} * height);
     // The filter is linear before its one rounding, so an output row is its two source lines
     // blended down first (at the source's width, each value at most 255 × 256) and then across.
     const std::size_t sourceValues = std::size_t{source.width} * 3;
@@ -91,10 +96,10 @@ void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16
     const auto rounded = [](std::uint32_t value) { return (value + One / 2) / One; };
     for (std::size_t y = 0; y < down.size(); ++y) {
         const Tap& row = down[y];
-        std::uint32_t* to = out.data() + y * width;
+        std::uint32_t* to = out + y * pitch;
         if (y > 0 && row.first == down[y - 1].first && row.second == down[y - 1].second &&
             row.weight == down[y - 1].weight) {
-            std::memcpy(to, to - width, std::size_t{width} * 4);
+            std::memcpy(to, to - pitch, std::size_t{width} * 4);
             continue;
         }
         const std::uint8_t* upper = source.rgb.data() + row.first * sourceValues;
