@@ -30,7 +30,7 @@ namespace {
 
 using namespace glasspane::xvfb;
 
-const std::filesystem::path OutputDir = std::filesystem::path(GLASSPANE_TEST_OUTPUT_DIR) / "window";
+const std::filesystem::path OutputDir = std::filesystem::path(GLASSPANE_TEST_OUTPUT_DIR) / outputFolder("window");
 
 std::string creditsOnStdout() {
     std::string text = glasspane::CreditsText;

@@ -36,6 +36,13 @@ inline std::string readFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A folder of its own for the tests' files under a window manager, as the same tests may run
+// beside them without one.
+inline std::string outputFolder(const std::string& name) {
+    const char* manager = std::getenv("GLASSPANE_TEST_WINDOW_MANAGER");
+    return manager != nullptr && *manager != '\0' ? name + "-" + manager : name;
+}
+
 // Changes to a child's environment: a value sets the variable, none removes it.
 using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
