@@ -55,3 +55,16 @@ awk -v g="$gather" -v p="$present" -v s="$scanout" -v pass="$pass" -v plain="$pl
   printf "| recorder, mp4 | %.0f frames/s | | |\n", mp4
   printf "| recorder, mkv | %.0f frames/s | | |\n", mkv
 }'
+
+# The display's cost all night: the window and the screensaver's hack beside the bare loop that
+# presents every refresh, at 1280 × 1024 on a virtual X screen (apps/window/bench/measure_cpu.sh);
+# the ratio reads as the share of the bare loop's processor time, lower is better.
+if command -v Xvfb > /dev/null && [ -x "$build/apps/window/glasspane" ]; then
+  apps/window/bench/measure_cpu.sh "$build" 20 1280x1024 | awk '
+    $3 == "%" { cpu[$1] = $2 }
+    END {
+      printf "\n| display, idle at 1280 x 1024 | processor | plain form | ratio |\n|---|---|---|---|\n"
+      printf "| window | %.1f %% of a core | bare present loop %.1f %% | %.3f |\n", cpu["glasspane"], cpu["bare-loop"], cpu["glasspane"] / cpu["bare-loop"]
+      printf "| screensaver hack (--root) | %.1f %% of a core | bare present loop %.1f %% | %.3f |\n", cpu["root"], cpu["bare-loop"], cpu["root"] / cpu["bare-loop"]
+    }'
+fi

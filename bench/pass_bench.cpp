@@ -5,14 +5,14 @@
 
 #include "display/display.h"
 #include "frame/system.h"
+#include "host/system_run.h"
 #include "lights/light_path.h"
 #include "lights/light_render.h"
-#include "host/simulated_run.h"
 
 namespace {
 
 void BM_Pass(benchmark::State& state) {
-    glasspane::host::SimulatedRun run(12 * 360000, 70);
+    glasspane::host::SystemRun run(glasspane::SimulatedClock{12 * 360000, 70});
     run.startUp();
     const glasspane::Buffers& buffers = run.system().buffers();
     glasspane::Lights lights = run.system().lights();
@@ -26,7 +26,7 @@ void BM_Pass(benchmark::State& state) {
 BENCHMARK(BM_Pass);
 
 void BM_PassPlain(benchmark::State& state) {
-    glasspane::host::SimulatedRun run(12 * 360000, 70);
+    glasspane::host::SystemRun run(glasspane::SimulatedClock{12 * 360000, 70});
     run.startUp();
     const glasspane::Buffers& buffers = run.system().buffers();
     glasspane::Lights lights = run.system().lights();

@@ -1,6 +1,6 @@
-// The emulated PC's picture as a front-end takes it each frame. BM_ScanOut: the scan-out of the
-// system's 320 × 400 mode straight into RGBA pixels; BM_ScanOutGeneral: the same through the
-// general path that every other state of the card takes; BM_ScanOutThroughLook: the index
+// The emulated PC's picture as a front-end takes it each frame. BM_ScanOut: the scan-out of a lit
+// frame of the 320 × 400 planar mode into RGBA pixels, the line-linear walk and the DAC's table;
+// BM_ScanOutGeneral: the same through the general walk; BM_ScanOutThroughLook: the index
 // picture, the default look and its conversion to 32-bit pixels.
 #include <benchmark/benchmark.h>
 
@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "host/look.h"
-#include "host/simulated_run.h"
+#include "host/system_run.h"
 #include "platform/pc/scan_out.h"
 #include "platform/pc/vga.h"
 
 namespace {
 
-glasspane::host::SimulatedRun& litRun() {
-    static glasspane::host::SimulatedRun* const run = [] {
-        auto* r = new glasspane::host::SimulatedRun(12 * 360000, 70);
+glasspane::host::SystemRun& litRun() {
+    static glasspane::host::SystemRun* const run = [] {
+        auto* r = new glasspane::host::SystemRun(glasspane::SimulatedClock{12 * 360000, 70});
         r->startUp();
         for (int pass = 0; pass < 100; ++pass) r->runPass();  // a lit frame, not the black one
         return r;

@@ -5,7 +5,9 @@
 # What each folder of src/ may include besides itself (a folder's own files always may). The
 # services (platform/) and the buffers' shapes (shapes/) are leaves; the subsystems see only them;
 # the frame sees the subsystems; the machine models see only the services; the lettering set from
-# text sees only the shapes; the host layer sees everything below the front-ends. Nothing under src/ includes apps/.
+# text sees only the shapes; the host layer sees everything below the front-ends (its plain files,
+# the readers of the arguments and the simulated clock, go to DOS too and include only platform/;
+# the DOS build holds them to it). Nothing under src/ includes apps/.
 set(allowed_platform "")
 set(allowed_shapes "")
 set(allowed_relief shapes platform)

@@ -1,6 +1,6 @@
-// make-docs-pictures FOLDER: the pictures of docs/how-it-works.md, made from the system's own
-// buffers through the stage view, on one simulated start. The same build gives the same bytes:
-// the docs_pictures_are_current test runs it again and compares.
+// make-docs-pictures FOLDER: the pictures of docs/how-it-works.md and the README's picture of the
+// screen, made from the system's own buffers through the stage view, on one simulated start. The
+// same build gives the same bytes: the docs_pictures_are_current test runs it again and compares.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +12,9 @@
 #include "host/look.h"
 #include "host/painter.h"
 #include "host/picture_file.h"
-#include "host/simulated_run.h"
+#include "host/sharp_scale.h"
 #include "host/stage_view.h"
+#include "host/system_run.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ int main(int argc, char** argv) {
         return Failed;
     }
 
-    host::SimulatedRun run(Start, Fps);
+    host::SystemRun run(SimulatedClock{Start, Fps});
     host::StageView view;
     const host::Look& blend = *host::findLook("blend");
     if (run.startUp() != Status::Running) {
@@ -291,5 +292,15 @@ int main(int argc, char** argv) {
         ok = false;
     }
     ok = save(folder, "4-lights-path.png", lightsPlot(moments)) && ok;
+    // The README's picture: the screen at the run's last pass as the window shows it on a
+    // 1600 × 1200 screen, exactly 5 × 3 of the mode's 320 × 400.
+    {
+        run.pc().scanOut(screen);
+        RgbImage lines;
+        RgbImage shown;
+        host::findLook("lines")->render(screen, lines);
+        host::scaleSharp(lines, 1600, 1200, shown);
+        ok = save(folder, "screen-1600x1200.png", shown) && ok;
+    }
     return ok ? Written : Failed;
 }

@@ -1,6 +1,9 @@
-// GLASS.COM: the system on a DOS machine. It reads no command line.
-#include "data/pages.h"
+// GLASS.COM [PAGES]: the system on a DOS machine. With no word on its command line it shows the
+// built-in pages; with one, the page pictures file of that name (glasspane-pages writes one),
+// read whole before anything else, the memory test included, so that a file that cannot be had
+// ends the program with one line and leaves the machine as it was.
 #include "frame/system.h"
+#include "pages_file.h"
 #include "platform/dos/dos_platform.h"
 
 namespace {
@@ -8,9 +11,20 @@ constinit glasspane::DosPlatform platform;
 }
 
 extern "C" [[noreturn]] void glasspaneMain() {
-    glasspane::System system{platform, glasspane::builtInPages()};
-    if (system.startUp() == glasspane::Status::Running) {
-        while (system.runPass() == glasspane::Status::Running) {
+    using namespace glasspane;
+    std::span<const char> line = commandLine();
+    std::string_view pagesFile;
+    if (nextWord(line, pagesFile)) {
+        std::string_view more;
+        if (nextWord(line, more)) {
+            platform.printText("usage: GLASS [PAGES]\r\n$");
+            platform.exitProgram(PagesFileExitCode);
+        }
+        readPagesFile(platform, pagesFile);
+    }
+    System system{platform, dosPagePictures()};
+    if (system.startUp() == Status::Running) {
+        while (system.runPass() == Status::Running) {
         }
     }
     // Both ways out end in int 21h 4Ch, which does not return.

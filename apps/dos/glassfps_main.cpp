@@ -1,10 +1,10 @@
 // GLASSFPS.COM PASSES: the system on the DOS clock, counting passes. After the first pass and
 // PASSES more it returns to text mode and prints how many hundredths of the run clock lay between
 // the first pass's reading and the last one's: PASSES passes, page switches included.
-#include "data/pages.h"
 #include "frame/system.h"
+#include "host/arguments.h"
+#include "pages_file.h"
 #include "platform/dos/dos_platform.h"
-#include "platform/arguments.h"
 
 namespace {
 constinit glasspane::DosPlatform platform;
@@ -28,20 +28,14 @@ void decimal(std::uint32_t value, char* text) {
 extern "C" [[noreturn]] void glasspaneMain() {
     using namespace glasspane;
     std::span<const char> line = commandLine();
-    while (!line.empty() && line.front() == ' ') {
-        line = line.subspan(1);
-    }
+    std::string_view word;
     std::uint32_t passes = 0;
-    std::uint32_t length = 0;
-    while (length < line.size() && line[length] != ' ') {
-        ++length;
-    }
-    if (!parseNumber(std::string_view(line.data(), length), passes) || passes == 0) {
+    if (!nextWord(line, word) || !parseNumber(word, passes) || passes == 0) {
         platform.printText("usage: GLASSFPS PASSES\r\n$");
         platform.exitProgram(1);
     }
 
-    System system{platform, builtInPages()};
+    System system{platform, dosPagePictures()};
     if (system.startUp() == Status::Running) {
         std::uint32_t run = 0;
         std::uint32_t first = 0;

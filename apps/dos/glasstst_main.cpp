@@ -1,18 +1,19 @@
-// GLASSTST.COM START FPS PASS: the system with the simulated clock. Start-up reads at the start
+// GLASSTST.COM START FPS PASS [PAGES]: the system with the simulated clock, showing the page
+// pictures file PAGES when one is named, read as GLASS.COM reads it. Start-up reads at the start
 // tick, pass k at the tick of pass k; after pass PASS the picture is held until Esc is pressed,
 // and the next pass sees it and ends the run as ever. Only Esc: other keys, the Ctrl of an
 // emulator's screenshot key among them, leave the picture held. Passes before PASS draw nothing: each pass rewrites
 // the whole picture, and they still read their clock, advance the lights and switch pages.
-#include "data/pages.h"
 #include "frame/system.h"
+#include "host/arguments.h"
+#include "host/simulated_clock.h"
+#include "pages_file.h"
 #include "platform/dos/dos_platform.h"
-#include "platform/arguments.h"
-#include "platform/tick_clock.h"
 
 namespace glasspane {
 namespace {
 
-constexpr char Usage[] = "usage: GLASSTST HH:MM:SS.cc FPS PASS\r\n$";
+constexpr char Usage[] = "usage: GLASSTST HH:MM:SS.cc FPS PASS [PAGES]\r\n$";
 
 class TestPlatform final : public Platform {
 public:
@@ -41,20 +42,6 @@ private:
 
 constinit TestPlatform platform;
 
-// The next word of the command line, skipping spaces.
-bool nextWord(std::span<const char>& line, std::string_view& word) {
-    while (!line.empty() && line.front() == ' ') {
-        line = line.subspan(1);
-    }
-    std::size_t length = 0;
-    while (length < line.size() && line[length] != ' ') {
-        ++length;
-    }
-    word = std::string_view(line.data(), length);
-    line = line.subspan(length);
-    return length != 0;
-}
-
 void holdUntilEsc() {
     DosPlatform machine;
     while (machine.inByte(KeyboardDataPort) != EscPressCode) {
@@ -77,10 +64,18 @@ extern "C" [[noreturn]] void glasspaneMain() {
         platform.printText(Usage);
         platform.exitProgram(1);
     }
+    std::string_view pagesFile;
+    if (nextWord(line, pagesFile)) {
+        if (nextWord(line, word)) {
+            platform.printText(Usage);
+            platform.exitProgram(1);
+        }
+        readPagesFile(platform, pagesFile);
+    }
 
     const SimulatedClock clock{start, fps};
     platform.tick_ = clock.startTick();
-    System system{platform, builtInPages()};
+    System system{platform, dosPagePictures()};
     if (system.startUp() == Status::Running) {
         for (std::uint32_t pass = 0;; ++pass) {
             platform.tick_ = clock.passTick(pass);

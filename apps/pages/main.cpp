@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "host/run_options.h"
 #include "lettering/lettering.h"
 
 namespace {
@@ -112,12 +113,16 @@ int main(int argc, char** argv) {
     CLI::App app{"glasspane-pages: sets your own words as glasspane's five page pictures and "
                  "writes the 40,000-byte file that --pages reads.",
                  "glasspane-pages"};
-    app.footer("Each text is one page, / breaks a line (--text \"happy/new year\"); with fewer "
+    app.footer(glasspane::host::helpParagraph(
+                   "Each text is one page, / breaks a line (--text \"happy/new year\"); with fewer "
                "than five texts they repeat in order. Texts are UTF-8. A text whose letters "
                "would be under " + std::to_string(LeastLetterHeight) +
-               " pixels high to fit, or with a character the font lacks, is refused.\n"
-               "Exit code: 0 when written, 2 for bad input or a file that cannot be written.");
-    app.set_version_flag("--version", std::string("glasspane-pages ") + GLASSPANE_VERSION);
+               " pixels high to fit, or with a character the font lacks, is refused.") +
+               "\n\n" +
+               glasspane::host::exitCodesHelp(glasspane::host::Program::Pages));
+    glasspane::host::usePlainHelp(app);
+    app.set_version_flag("--version", std::string("glasspane-pages ") + GLASSPANE_VERSION,
+                         "show the version and end");
     std::vector<std::string> texts;
     std::string output;
     std::string preview;

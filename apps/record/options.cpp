@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "host/arguments.h"
 #include "host/run_options.h"
-#include "platform/arguments.h"
 
 namespace glasspane::record {
 
@@ -66,11 +66,10 @@ Square pixels (--size WxH, 4:3, e.g. 1600x1200 or 1280x960): videos and PNG stil
   red/blue line and its green line never share chroma: .mp4 and .webm are then 4:4:4
   (yuv444p), which some players cannot play; the blend look stays 4:2:0 (yuv420p).
 
-Looks:
-  lines            the screen as the mode shows it: 320 x 400, a red/blue line over a
-                   green line for every row of the picture
-  blend            what the eye saw on a CRT: each line pair summed into one line, 320 x 200
-  Raw output is always lines.
+)";
+
+// After the looks.
+const char* FooterEnd = R"(  Raw output is always lines.
 
 A raw or video file is written beside its name and takes the name once complete: a run
 that fails or is stopped leaves a file that was there as it was and removes only its own.
@@ -213,8 +212,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     CLI::App app{"glasspane-record: the glasspane display rendered, frame by frame, on a "
                  "simulated clock: the same options give the same bytes.",
                  "glasspane-record"};
-    app.footer(std::string(Footer) + "\n" + host::ExitCodesHelp);
-    app.set_version_flag("--version", std::string("glasspane-record ") + GLASSPANE_VERSION);
+    app.footer(std::string(Footer) + host::looksHelp() + FooterEnd + "\n" + host::exitCodesHelp(host::Program::Recorder));
+    host::usePlainHelp(app);
+    app.set_version_flag("--version", std::string("glasspane-record ") + GLASSPANE_VERSION,
+                         "show the version and end");
 
     std::string start;
     std::string fpsText = "70";

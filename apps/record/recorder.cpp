@@ -11,8 +11,8 @@
 #include "frame_sinks.h"
 #include "host/host_clock.h"
 #include "host/run_options.h"
-#include "host/simulated_run.h"
 #include "host/stage_view.h"
+#include "host/system_run.h"
 #include "platform/tick_clock.h"
 #include "progress.h"
 #include "stop_signal.h"
@@ -53,7 +53,7 @@ int record(const Options& options) {
     }
     installStopHandlers();
 
-    host::SimulatedRun run(start, options.fps, pages);
+    host::SystemRun run(SimulatedClock{start, options.fps}, pages);
     host::StageView stageView;
     host::RgbImage stageImage;
     Progress progress(options.frames, isatty(STDERR_FILENO) != 0);

@@ -20,14 +20,15 @@
 #include <string_view>
 #include <vector>
 
-#include "host/simulated_run.h"
+#include "host/arguments.h"
 #include "host/stage_view.h"
-#include "platform/arguments.h"
+#include "host/system_run.h"
 
 namespace {
 
+using glasspane::SimulatedClock;
 using glasspane::Status;
-using glasspane::host::SimulatedRun;
+using glasspane::host::SystemRun;
 
 constexpr int Written = 0;
 constexpr int Failed = 1;
@@ -52,7 +53,8 @@ int writeFile(const char* path, std::string_view bytes) {
 int picture(std::uint32_t start, std::uint32_t fps, std::uint32_t pass,
             std::optional<glasspane::PagePictures> pages, const glasspane::host::StageEntry* stage,
             const char* path) {
-    SimulatedRun run = pages ? SimulatedRun{start, fps, *pages} : SimulatedRun{start, fps};
+    SystemRun run = pages ? SystemRun{SimulatedClock{start, fps}, *pages}
+                          : SystemRun{SimulatedClock{start, fps}};
     if (run.startUp() != Status::Running) {
         std::fprintf(stderr, "glasspane-snapshot: the system ended at start-up\n");
         return Failed;
@@ -89,7 +91,7 @@ int picture(std::uint32_t start, std::uint32_t fps, std::uint32_t pass,
 }
 
 int console(std::string_view ending, const char* path) {
-    SimulatedRun run{0, 70};
+    SystemRun run{SimulatedClock{0, 70}};
     if (ending == "memory") {
         run.pc().refuseWorkingMemory(true);
         if (run.startUp() != Status::Ended) {

@@ -183,8 +183,7 @@ void Canvas::sayWhatIsShown() {
     if (view_ != 0) {
         text = host::stages()[view_ - 1].caption;
     } else {
-        text = look_->indexed ? "The screen: 320 x 400, a red/blue line over a green line for every row"
-                              : "The screen in the blend look: each line pair summed, as the eye saw it";
+        text = look_->caption;
         if (lightPath_) text += "; white, the lights' path; a ring, each light";
     }
     putCaption(text.c_str(), static_cast<int>(view_));

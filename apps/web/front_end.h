@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/live_run.h"
 #include "host/look.h"
 #include "host/stage_view.h"
+#include "host/system_run.h"
 #include "platform/pc/emulated_pc.h"
 #include "platform/pc/picture.h"
 #include "shapes/buffers.h"
@@ -67,7 +67,7 @@ void showTextScreen(std::string_view console);
 // (as do the buttons that ? shows and hides), P draws the lights' path over the screen, and
 // each of them calls `redraw`; F and a double click switch full screen.
 struct Keys {
-    host::LiveRun* run = nullptr;
+    host::SystemRun* run = nullptr;
     Canvas* canvas = nullptr;
     void (*redraw)() = nullptr;
 };

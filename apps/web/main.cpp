@@ -4,7 +4,7 @@
 #include <emscripten/html5.h>
 
 #include "front_end.h"
-#include "host/live_run.h"
+#include "host/system_run.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ EM_JS(int, pageHidden, (), { return document.hidden ? 1 : 0; });
 // clang-format on
 
 struct Page {
-    host::LiveRun run{web::localTick, web::pagePictures()};
+    host::SystemRun run{web::localTick, web::pagePictures()};
     web::Canvas canvas;
     web::Keys keys{&run, &canvas, nullptr};
     std::uint64_t frames = 0;

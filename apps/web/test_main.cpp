@@ -12,8 +12,8 @@
 
 #include "frame/system.h"
 #include "front_end.h"
-#include "host/simulated_run.h"
-#include "platform/arguments.h"
+#include "host/arguments.h"
+#include "host/system_run.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ constexpr std::uint32_t MostPasses = 1'000'000;
 
 struct TestPage {
     TestPage(std::uint32_t start, std::uint32_t fps, std::uint64_t pass)
-        : run(start, fps, web::pagePictures()), lastPass(pass) {}
-    host::SimulatedRun run;
+        : run(SimulatedClock{start, fps}, web::pagePictures()), lastPass(pass) {}
+    host::SystemRun run;
     std::uint64_t lastPass;
     web::Canvas canvas;
     web::Keys keys{nullptr, &canvas, nullptr};

@@ -7,7 +7,7 @@
 #include "drawer.h"
 #include "frame_pacer.h"
 #include "host/host_clock.h"
-#include "host/live_run.h"
+#include "host/system_run.h"
 #include "key_input.h"
 #include "lost_window.h"
 #include "run_ending.h"
@@ -139,7 +139,7 @@ private:
 
     Screen screen_;
     FramePacer pacer_;
-    host::LiveRun run_;
+    host::SystemRun run_;
     std::optional<Drawer> drawer_;  // none only while the window is being opened again
     bool windowed_;  // kept when the window is opened again
     bool lost_ = false;

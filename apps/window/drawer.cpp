@@ -187,14 +187,23 @@ bool Drawer::fitsOnServer() const {
 
 void Drawer::show(const pc::EmulatedPc& pc) {
     if (renderer_ == nullptr || !presenter_) return;
-    // Between the clock's ticks the picture stays as it is: nothing is asked of the display.
+    // Between the clock's ticks the picture stays as it is: nothing is asked of the display,
+    // and the scan-out is not even read while the machine says its picture is the same.
+    const std::uint64_t version = pc.pictureVersion();
+    if (!redraw_ && shownVersion_ == version && shownLook_ == look_) return;
     pc.scanOut(picture_);
-    if (!redraw_ && presenter_->shows(picture_, *look_)) return;
+    if (!redraw_ && presenter_->shows(picture_, *look_)) {
+        shownVersion_ = version;
+        shownLook_ = look_;
+        return;
+    }
     // Nothing is drawn at a size no desktop has; the system runs on until it is back.
     if (!keepWithinDesktop()) return;
     // A minimised or hidden window shows nothing; the system runs on regardless.
     if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return;
     presenter_->update(picture_, *look_);
+    shownVersion_ = version;
+    shownLook_ = look_;
     // A software GL takes the window's size from the server as it draws, so the server's size
     // is read once more after the drawing: a window made huge meanwhile is not presented into
     // (its image would be larger than any request can carry); the next pass brings it back.

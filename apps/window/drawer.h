@@ -68,6 +68,8 @@ private:
     FramePacer& pacer_;
     std::optional<Presenter> presenter_;
     pc::Picture picture_;
+    std::optional<std::uint64_t> shownVersion_;  // the machine's picture version last taken
+    const host::Look* shownLook_ = nullptr;       // and the look it was taken in
     Size limit_{};          // the maximum size last given to the window
     bool redraw_ = true;
     bool renewRenderer_ = false;  // the window was larger than the desktop while drawn into

@@ -14,6 +14,7 @@
 #include "run_ending.h"
 #include "screensaver.h"
 #include "window_options.h"
+#include "xscreensaver_list.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     }
     if (!parsed.options) return parsed.exitCode;
     const WindowOptions& options = *parsed.options;
+    if (options.addToXscreensaver) return addToXscreensaver();
     DesktopRun how{options.windowed, options.look, std::nullopt};
     if (options.pages) how.pages = glasspane::PagePictures(*options.pages);
 

@@ -15,7 +15,7 @@ namespace glasspane::window {
 
 namespace {
 
-host::LiveRun* endingRun = nullptr;
+host::SystemRun* endingRun = nullptr;
 
 // What the deadline needs, made before any signal: the credits as the console would show them.
 char overdueCredits[sizeof CreditsText + 1];
@@ -42,7 +42,7 @@ extern "C" void closeOverdue(int) {
 
 }  // namespace
 
-int runLive(host::LiveRun& run, FramePacer& pacer, const volatile std::sig_atomic_t& signalled,
+int runLive(host::SystemRun& run, FramePacer& pacer, const volatile std::sig_atomic_t& signalled,
             const std::function<bool()>& readEvents, const std::function<void()>& show) {
     endOnDisplayLoss(run);
     Status status = run.startUp();
@@ -75,7 +75,7 @@ namespace {
 
 }  // namespace
 
-void writeConsole(const host::LiveRun& run) {
+void writeConsole(const host::SystemRun& run) {
     const std::string_view console = run.pc().console();
     std::fwrite(console.data(), 1, console.size(), stdout);
     if (!console.empty() && isatty(STDOUT_FILENO) != 0) std::fputc('\n', stdout);
@@ -101,7 +101,7 @@ void armCloseDeadline() {
     setitimer(ITIMER_REAL, &deadline, nullptr);
 }
 
-void endOnDisplayLoss(host::LiveRun& run) {
+void endOnDisplayLoss(host::SystemRun& run) {
     endingRun = &run;
     onDisplayLoss(endWithoutDisplay);
 }

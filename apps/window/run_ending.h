@@ -8,18 +8,18 @@
 #include <functional>
 
 #include "frame_pacer.h"
-#include "host/live_run.h"
+#include "host/system_run.h"
 
 namespace glasspane::window {
 
 // The system's console text as it printed it. On a terminal one line break follows, so the
 // shell's prompt starts a line of its own; a file or a pipe gets the system's bytes.
-void writeConsole(const host::LiveRun& run);
+void writeConsole(const host::SystemRun& run);
 
 // Runs the system from start-up until it has ended, then writes its console and gives its exit
 // code. Before each pass `readEvents` takes the front-end's events and says whether it is being
 // closed (a close, like a signal, ends the system as Esc does); after each pass `show` draws.
-int runLive(host::LiveRun& run, FramePacer& pacer, const volatile std::sig_atomic_t& signalled,
+int runLive(host::SystemRun& run, FramePacer& pacer, const volatile std::sig_atomic_t& signalled,
             const std::function<bool()>& readEvents, const std::function<void()>& show);
 
 // A close asked for by a signal is carried out by the loop within a pass. Should the loop be
@@ -32,6 +32,6 @@ void armCloseDeadline();
 
 // From now on, a lost display ends `run` (which must outlive the watch) as above; nothing then
 // touches the display again.
-void endOnDisplayLoss(host::LiveRun& run);
+void endOnDisplayLoss(host::SystemRun& run);
 
 }  // namespace glasspane::window

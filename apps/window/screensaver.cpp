@@ -14,7 +14,7 @@
 #include "drawer.h"
 #include "frame_pacer.h"
 #include "host/host_clock.h"
-#include "host/live_run.h"
+#include "host/system_run.h"
 #include "lost_window.h"
 #include "run_ending.h"
 #include "screen_fit.h"
@@ -245,7 +245,7 @@ private:
     SDL_Window* window_;
     Pane& pane_;
     FramePacer pacer_;
-    host::LiveRun run_;
+    host::SystemRun run_;
     std::optional<Drawer> drawer_;
     bool lost_ = false;  // the screensaver destroyed the window: the run ends as by Esc
 };

@@ -17,6 +17,8 @@ struct WindowOptions {
     // XSCREENSAVER_WINDOW's or the root window.
     bool root = false;
     std::optional<unsigned long> windowId;
+    // Not a run: glasspane's entry goes on the screensaver's list in ~/.xscreensaver.
+    bool addToXscreensaver = false;
 };
 
 struct ParsedWindowCommandLine {

@@ -33,7 +33,7 @@ case_contents() {
   echo "$listing"
   local wanted=(
     ./usr/bin/glasspane ./usr/bin/glasspane-record
-    ./usr/share/man/man1/glasspane.1.gz ./usr/share/man/man1/glasspane-record.1.gz
+    ./usr/share/man/man6/glasspane.6.gz ./usr/share/man/man1/glasspane-record.1.gz
     ./usr/share/applications/glasspane.desktop
     ./usr/share/xscreensaver/config/glasspane.xml
     ./usr/share/doc/glasspane/copyright ./usr/share/doc/glasspane/changelog.gz)
@@ -115,7 +115,7 @@ case_in_isolation() {
   [ "$code" -eq 2 ] && grep -q '^glasspane: no display' window.err ||
     fail "glasspane without a display: exit $code, $(cat window.err)"
 
-  for page in "$root"/usr/share/man/man1/*.1.gz; do
+  for page in "$root"/usr/share/man/man1/*.1.gz "$root"/usr/share/man/man6/*.6.gz; do
     local warnings
     warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "man -l $(basename "$page"): $warnings"

@@ -49,8 +49,14 @@ void renderBlend(const pc::Picture& picture, RgbImage& image) {
 
 // A pixel of the 4:3 screen is 4 / 320 wide and 3 / (400 / lines per line) tall.
 constexpr std::array<Look, 2> Looks{{
-    {"lines", 1, 5, 3, true, renderLines},
-    {"blend", 2, 5, 6, false, renderBlend},
+    {"lines",
+     "the screen as the mode shows it: 320 x 400, a red/blue line over a green line for every "
+     "row of the picture",
+     "The screen: 320 x 400, a red/blue line over a green line for every row", 1, 5, 3, true,
+     renderLines},
+    {"blend", "what the eye saw on a CRT: each line pair summed into one, 320 x 200",
+     "The screen in the blend look: each line pair summed, as the eye saw it", 2, 5, 6, false,
+     renderBlend},
 }};
 
 }  // namespace

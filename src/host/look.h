@@ -1,6 +1,7 @@
-// The looks of the screen that front-ends show or write, as one table: a look is its name, its
-// output size, its pixel aspect and how it is drawn. The window, the browser and the recorder
-// take everything from the entry, so a new look is one entry more.
+// The looks of the screen that front-ends show or write, as one table: a look is its name, what
+// it shows in words, its output size, its pixel aspect and how it is drawn. The window, the
+// browser and the recorder take everything from the entry (their --help and the browser's
+// caption too), so a new look is one entry more.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,8 @@ struct RgbImage {
 
 struct Look {
     std::string_view name;
+    std::string_view help;     // what it shows, for --help: lower case, no full stop
+    std::string_view caption;  // the same said under the browser's canvas
     // Screen lines that make one line of the output; columns stay as they are.
     std::uint8_t screenLinesPerLine;
     // A pixel's width to its height, for an output of the 320 × 400 screen shown at 4:3.

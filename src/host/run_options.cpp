@@ -1,6 +1,7 @@
 #include "host/run_options.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "host/page_file.h"
 
@@ -39,6 +40,122 @@ RunOptions RunOptionParser::finish() const {
                           " texts; the glass shows at most " +
                           std::to_string(lettering::MostTexts) + " pages");
     return options;
+}
+
+namespace {
+
+constexpr std::size_t HelpIndent = 19;
+constexpr std::size_t HelpWidth = 90;
+
+// Words after `text`, whose last line ends at `column`, wrapped within HelpWidth under `indent`.
+void appendWrapped(std::string& text, std::size_t column, std::string_view words,
+                   std::size_t indent = HelpIndent) {
+    bool first = true;
+    while (!words.empty()) {
+        const std::size_t end = words.find(' ');
+        const std::string_view word = words.substr(0, end);
+        words = end == std::string_view::npos ? std::string_view{} : words.substr(end + 1);
+        if (word.empty()) continue;
+        if (!first && column + 1 + word.size() > HelpWidth) {
+            text += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (!first) {
+            text += ' ';
+            ++column;
+        }
+        text += word;
+        column += word.size();
+        first = false;
+    }
+}
+
+class PlainHelp final : public CLI::Formatter {
+public:
+    // The value's name alone: "LOOK", never "LOOK:{lines,blend}", nor "Excludes: ..." after it.
+    std::string make_option_opts(const CLI::Option* option) const override {
+        if (option->get_type_size() == 0) return {};
+        std::string name = option->get_type_name();
+        const std::size_t set = name.find(":{");
+        if (set != std::string::npos) name.erase(set);
+        return name.empty() ? std::string{} : " " + name;
+    }
+
+    std::string make_option(const CLI::Option* option, bool isPositional) const override {
+        std::string name = make_option_name(option, isPositional);
+        // "-o,--output" reads as two spellings of one option.
+        for (std::size_t comma = name.find(','); comma != std::string::npos; comma = name.find(',', comma + 2))
+            name.replace(comma, 1, ", ");
+        return helpRow(name + make_option_opts(option), make_option_desc(option));
+    }
+
+    std::string make_description(const CLI::App* app) const override {
+        const std::string text = helpParagraph(app->get_description());
+        return text.empty() ? text : text + "\n";
+    }
+};
+
+}  // namespace
+
+std::string helpRow(std::string_view name, std::string_view words) {
+    std::string text = "  " + std::string(name);
+    // A name too long for its column has its words on the lines below.
+    if (text.size() + 1 > HelpIndent) text += "\n";
+    const std::size_t column = text.back() == '\n' ? 0 : text.size();
+    text.append(HelpIndent - column, ' ');
+    appendWrapped(text, HelpIndent, words);
+    return text + "\n";
+}
+
+std::string helpParagraph(std::string_view words) {
+    std::string text;
+    appendWrapped(text, 0, words, 0);
+    return text;
+}
+
+void usePlainHelp(CLI::App& app) {
+    app.formatter(std::make_shared<PlainHelp>());
+    app.set_help_flag("-h,--help", "show this help and end");
+}
+
+std::string exitCodesHelp(Program program) {
+    struct Row {
+        const char* code;
+        const char* display;  // nullptr: not a code of that program
+        const char* recorder;
+        const char* pages;
+    };
+    static constexpr Row Rows[] = {
+        {"0", "the system ended on Esc (closing the window, SIGINT and SIGTERM leave the same way)",
+         "the recording is complete, or the system ended on the Esc of --esc-at",
+         "the pictures (and the preview) are written"},
+        {"1", "the system's memory exit: its memory could not be had",
+         "the system's memory exit: its memory could not be had", nullptr},
+        {"2",
+         "bad input (an option, a text, a file), an unwritten credits text, no display to show "
+         "the window on, or a display that was lost",
+         "bad input (an option, a text, a file) or a failed output (an unwritten credits text too)",
+         "bad input (an option, a text that cannot be set) or a file that cannot be written"},
+        {"3", "no renderer: the window cannot be opened or drawn into (an 8-bit screen, say)", nullptr,
+         nullptr},
+        {"128 + N", nullptr,
+         "stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 a closed terminal): what the run made is "
+         "removed, and a file it would have replaced is kept",
+         nullptr},
+    };
+    std::string help = "Exit codes:\n";
+    for (const Row& row : Rows) {
+        const char* words = program == Program::Display    ? row.display
+                            : program == Program::Recorder ? row.recorder
+                                                           : row.pages;
+        if (words != nullptr) help += helpRow(row.code, words);
+    }
+    return help;
+}
+
+std::string looksHelp() {
+    std::string text = "Looks:\n";
+    for (const Look& look : looks()) text += helpRow(look.name, look.help);
+    return text;
 }
 
 std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* argv) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/look.h"
@@ -23,15 +24,23 @@ public:
 
 inline constexpr int UsageExitCode = 2;
 
-// How the programs end, for their --help (the README's table says the same).
-inline constexpr const char* ExitCodesHelp = R"(Exit codes (glasspane and glasspane-record):
-  0         the system ended on Esc (closing the window, SIGINT and SIGTERM to the window
-            leave the same way), or the recording is complete
-  1         the system's memory exit
-  2         bad input, a failed output (an unwritten credits text too), no display to show
-            the window on, or a display that was lost
-  3         no renderer: the window cannot be opened or drawn into (an 8-bit screen)
-  130, 143  the recorder was stopped by SIGINT (Ctrl-C) or SIGTERM: what it made is removed)";
+// The programs, and the exit codes each can end with, for their --help (the README's table says
+// the same).
+enum class Program { Display, Recorder, Pages };
+std::string exitCodesHelp(Program program);
+
+// --help written for people: each option with the word its value stands for and what it does,
+// without the parser's own tags (which options exclude which, the allowed values after the
+// value's name), which the programs say in their words; and a -h, --help worded the same way.
+void usePlainHelp(CLI::App& app);
+
+// A table of --help as the footers lay it out: each row's name in the first 19 columns, its words
+// after it, wrapped under one another within 90 columns.
+std::string helpRow(std::string_view name, std::string_view words);
+// A paragraph of --help, wrapped within the same 90 columns.
+std::string helpParagraph(std::string_view words);
+// "Looks:" and a row for every look, from the looks table.
+std::string looksHelp();
 
 struct RunOptions {
     const Look* look = &defaultLook();

@@ -1,5 +1,6 @@
 #include "host/sharp_scale.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -94,6 +95,7 @@ void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16
     std::vector<std::uint16_t> blended(sourceValues);
     std::vector<std::uint32_t> whole(source.width);  // a column that takes one source column
     const auto rounded = [](std::uint32_t value) { return (value + One / 2) / One; };
+    const std::size_t wholeAcross = width % source.width == 0 ? width / source.width : 0;
     for (std::size_t y = 0; y < down.size(); ++y) {
         const Tap& row = down[y];
         std::uint32_t* to = out + y * pitch;
@@ -109,6 +111,10 @@ void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16
         for (std::size_t x = 0; x < source.width; ++x)
             whole[x] = 0xFF000000u | rounded(blended[3 * x]) << 16 | rounded(blended[3 * x + 1]) << 8 |
                        rounded(blended[3 * x + 2]);
+        if (wholeAcross != 0) {  // every source column becomes that many whole ones
+            for (std::size_t x = 0; x < source.width; ++x) to = std::fill_n(to, wholeAcross, whole[x]);
+            continue;
+        }
         for (const Tap& column : across) {
             if (column.weight == 0) {
                 *to++ = whole[column.first];

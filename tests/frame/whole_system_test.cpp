@@ -7,9 +7,9 @@
 
 #include "data/pages.h"
 #include "frame/system.h"
+#include "host/arguments.h"
 #include "host/picture_file.h"
-#include "host/simulated_run.h"
-#include "platform/arguments.h"
+#include "host/system_run.h"
 #include "platform/pc/emulated_pc.h"
 #include "platform/tick_clock.h"
 
@@ -17,7 +17,7 @@ namespace glasspane {
 namespace {
 
 using pc::Picture;
-using host::SimulatedRun;
+using host::SystemRun;
 
 // Writes the picture as a PNG beside the test output, for a person to look at.
 std::string keepPicture(const Picture& picture, const std::string& name) {
@@ -27,7 +27,7 @@ std::string keepPicture(const Picture& picture, const std::string& name) {
     return host::writePng(path, picture, error) ? path : error;
 }
 
-Picture runTo(SimulatedRun& run, std::uint64_t pass) {
+Picture runTo(SystemRun& run, std::uint64_t pass) {
     EXPECT_EQ(run.startUp(), Status::Running);
     while (run.passesRun() <= pass) {
         EXPECT_EQ(run.runPass(), Status::Running);
@@ -58,7 +58,7 @@ bool everyPixelIsGrey(const Picture& picture) {
 }
 
 TEST(WholeSystem, ShowsThePaletteAndA320By400PlanarPicture) {
-    SimulatedRun run(hundredths("12:34:56.78"), 70);
+    SystemRun run(SimulatedClock{hundredths("12:34:56.78"), 70});
     const Picture picture = runTo(run, 0);
     EXPECT_FALSE(picture.textMode);
     EXPECT_EQ(picture.width, 320);
@@ -72,7 +72,7 @@ TEST(WholeSystem, ShowsThePaletteAndA320By400PlanarPicture) {
 }
 
 TEST(WholeSystem, TheFrameBorderIsBlack) {
-    SimulatedRun run(hundredths("12:34:56.78"), 70);
+    SystemRun run(SimulatedClock{hundredths("12:34:56.78"), 70});
     const Picture picture = runTo(run, 30);
     for (int line = 0; line < 400; ++line) {
         const int black = line % 2 == 0 ? 0x00 : 0xF0;
@@ -86,7 +86,7 @@ TEST(WholeSystem, TheFrameBorderIsBlack) {
 }
 
 TEST(WholeSystem, TheLightsMoveAsOneForFifteenSecondsAndApartAfter) {
-    SimulatedRun run(hundredths("08:00:00.00"), 70);
+    SystemRun run(SimulatedClock{hundredths("08:00:00.00"), 70});
     ASSERT_EQ(run.startUp(), Status::Running);
     Picture picture;
     bool split = false;
@@ -124,7 +124,7 @@ TEST(WholeSystem, PicturesAtChosenPassesAreTheKnownOnes) {
         {"slow-machine", "00:00:00.00", 10, 400, 4, true, 0x33ba3c657125a99d},
     };
     for (const auto& c : cases) {
-        SimulatedRun run(hundredths(c.start), c.fps);
+        SystemRun run(SimulatedClock{hundredths(c.start), c.fps});
         const Picture picture = runTo(run, c.pass);
         EXPECT_EQ(run.system().pageIndex(), c.pageIndex) << c.name;
         const auto& lights = run.system().lights();
@@ -157,7 +157,7 @@ TEST(WholeSystem, TheRunClocksDayWrapSwitchesThePageAndJoinsTheLights) {
 }
 
 TEST(WholeSystem, EscAtAPassEndsInTextModeWithTheCreditsAndCodeZero) {
-    SimulatedRun run(hundredths("12:34:56.78"), 70);
+    SystemRun run(SimulatedClock{hundredths("12:34:56.78"), 70});
     ASSERT_EQ(run.startUp(), Status::Running);
     for (int k = 0; k < 20; ++k) ASSERT_EQ(run.runPass(), Status::Running);
     run.pc().receiveScanCode(0x81);  // Esc released: not an ending
@@ -172,7 +172,7 @@ TEST(WholeSystem, EscAtAPassEndsInTextModeWithTheCreditsAndCodeZero) {
 }
 
 TEST(WholeSystem, EscOnTheBlackFrameOfAPageSwitchBuildsNoPage) {
-    SimulatedRun run(hundredths("12:34:56.78"), 70);
+    SystemRun run(SimulatedClock{hundredths("12:34:56.78"), 70});
     ASSERT_EQ(run.startUp(), Status::Running);
     const SimulatedClock clock(hundredths("12:34:56.78"), 70);
     // Run up to the pass before the first switch: the first pass whose reading is 1000 or more.
@@ -193,7 +193,7 @@ TEST(WholeSystem, EscOnTheBlackFrameOfAPageSwitchBuildsNoPage) {
 }
 
 TEST(WholeSystem, TheMemoryExitPrintsTheMessageAndEndsWithCodeOne) {
-    SimulatedRun run(hundredths("12:34:56.78"), 70);
+    SystemRun run(SimulatedClock{hundredths("12:34:56.78"), 70});
     run.pc().refuseWorkingMemory(true);
     ASSERT_EQ(run.startUp(), Status::Ended);
     EXPECT_EQ(run.pc().console(), "\n\rNot enough base memory! (Min.: 550K)\n\r");

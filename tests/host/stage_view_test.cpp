@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "host/arguments.h"
 #include "host/picture_file.h"
-#include "host/simulated_run.h"
 #include "host/stage_view.h"
-#include "platform/arguments.h"
+#include "host/system_run.h"
 
 namespace glasspane::host {
 namespace {
@@ -42,7 +42,7 @@ std::uint32_t hundredths(const char* text) {
     return value;
 }
 
-void runTo(SimulatedRun& run, std::uint64_t pass) {
+void runTo(SystemRun& run, std::uint64_t pass) {
     ASSERT_EQ(run.startUp(), Status::Running);
     while (run.passesRun() <= pass) ASSERT_EQ(run.runPass(), Status::Running);
 }
@@ -54,14 +54,14 @@ std::string keepImage(const RgbImage& image, const std::string& name) {
     return writePng(path, image, error) ? path : error;
 }
 
-std::uint64_t screenHash(const SimulatedRun& run) {
+std::uint64_t screenHash(const SystemRun& run) {
     pc::Picture picture;
     run.pc().scanOut(picture);
     return pictureHash(picture);
 }
 
 TEST(StageView, EachStagesPictureIsTheKnownOne) {
-    SimulatedRun run(hundredths(PinnedStart), PinnedFps);
+    SystemRun run(SimulatedClock{hundredths(PinnedStart), PinnedFps});
     runTo(run, PinnedPass);
     StageView view;
     RgbImage image;
@@ -86,7 +86,7 @@ TEST(StageView, RebuildsThePageTheSystemBuilt) {
         std::uint64_t pass;
     } cases[] = {{"page 0, built at start-up", 0}, {"page 1, after the first switch", 800}};
     for (const auto& c : cases) {
-        SimulatedRun run(hundredths(PinnedStart), PinnedFps);
+        SystemRun run(SimulatedClock{hundredths(PinnedStart), PinnedFps});
         runTo(run, c.pass);
         StageView view;
         const ConstRefractionMap rebuilt = view.rebuiltMap(run.system());
@@ -110,7 +110,7 @@ TEST(StageView, RebuildsThePageTheSystemBuilt) {
 
 // The page build at start-up draws its grain straight from the seed.
 TEST(StageView, TheFirstPagesGrainComesFromTheSeed) {
-    SimulatedRun run(hundredths(PinnedStart), PinnedFps);
+    SystemRun run(SimulatedClock{hundredths(PinnedStart), PinnedFps});
     runTo(run, 0);
     StageView view;
     NoiseGenerator noise;
@@ -123,7 +123,7 @@ TEST(StageView, TheFirstPagesGrainComesFromTheSeed) {
 // pass cut, and the view's line pairs are the screen, before and after the split.
 TEST(StageView, ItsChannelsAndLinePairsAreTheScreens) {
     for (const std::uint64_t pass : {std::uint64_t{30}, PinnedPass}) {
-        SimulatedRun run(hundredths(PinnedStart), PinnedFps);
+        SystemRun run(SimulatedClock{hundredths(PinnedStart), PinnedFps});
         runTo(run, pass);
         StageView view;
         for (std::uint8_t light = 0; light < 3; ++light) {
@@ -141,8 +141,8 @@ TEST(StageView, ItsChannelsAndLinePairsAreTheScreens) {
 
 // Looking at every stage, every pass, leaves the system's memory and every frame as they are.
 TEST(StageView, LookingChangesNothing) {
-    SimulatedRun watched(hundredths(PinnedStart), PinnedFps);
-    SimulatedRun alone(hundredths(PinnedStart), PinnedFps);
+    SystemRun watched(SimulatedClock{hundredths(PinnedStart), PinnedFps});
+    SystemRun alone(SimulatedClock{hundredths(PinnedStart), PinnedFps});
     ASSERT_EQ(watched.startUp(), Status::Running);
     ASSERT_EQ(alone.startUp(), Status::Running);
     StageView view;
@@ -165,7 +165,7 @@ TEST(StageView, LookingChangesNothing) {
 }
 
 TEST(StageView, BeforeStartUpEveryStageIsBlack) {
-    SimulatedRun run(hundredths(PinnedStart), PinnedFps);
+    SystemRun run(SimulatedClock{hundredths(PinnedStart), PinnedFps});
     StageView view;
     RgbImage image;
     for (const StageEntry& entry : stages()) {

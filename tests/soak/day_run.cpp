@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "host/arguments.h"
 #include "host/picture_file.h"
-#include "host/simulated_run.h"
-#include "platform/arguments.h"
+#include "host/system_run.h"
 
 int main(int argc, char** argv) {
     using namespace glasspane;
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "glasspane-day-run: cannot write %s\n", argv[4]);
         return 2;
     }
-    host::SimulatedRun run(start, fps);
+    host::SystemRun run(SimulatedClock{start, fps});
     if (run.startUp() != Status::Running) return 1;
     pc::Picture picture;
     bool midnight = false;
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "glasspane-day-run: the system ended at pass %u\n", k);
             return 1;
         }
-        midnight |= run.clock().passTick(k) < run.clock().startTick();
+        midnight |= run.ticks().passTick(k) < run.ticks().startTick();
         const std::uint32_t now = run.system().runClock().now;
         wrapped |= now < lastNow;
         lastNow = now;

@@ -3,7 +3,8 @@
 
 GLASS.COM, GLASSTST.COM and GLASSFPS.COM run in DOSBox: the memory exit under LOADFIX, a run
 ended by a held Esc, a screenshot of a held pass held against the emulated PC's picture of that
-pass, the frame rate at a fixed cycle count. GLASS.COM runs under Bochs, which enforces real-mode
+pass (with the built-in pages, or with a pages file that glasspane-pages made of --text words),
+the pages files that cannot be had, the frame rate at a fixed cycle count. GLASS.COM runs under Bochs, which enforces real-mode
 segment limits and so checks how the program reaches its memory. DOSBox's window, its screenshot
 key and the held Esc need an X display: the xvfb-start and xvfb-stop commands are the fixture
 that gives the checks one.
@@ -109,19 +110,29 @@ class DosBox:
             f"[sdl]\nfullscreen=false\n[dosbox]\nmemsize=16\ncaptures={self.capture}\n"
             f"[cpu]\ncore=dynamic\ncycles={cycles}\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n")
 
-    def batch(self, command, setup=None, after=()):
-        """RUN.BAT runs one command with its output in OUT.TXT and its exit code in CODE.TXT,
-        then the lines of `after`, then leaves DOSBox: DOS has no other way to hand over an
-        exit code."""
-        lines = ["@echo off"] + ([setup] if setup else []) + [f"{command} > OUT.TXT"]
-        lines += [f"if errorlevel {code} goto e{code}" for code in (255, 2, 1)]
-        lines += ["echo 0 > CODE.TXT", "goto done"]
+    @staticmethod
+    def run_lines(command, tag=""):
+        """Batch lines that run one command with its output in OUT<tag>.TXT and its exit code in
+        CODE<tag>.TXT: DOS has no other way to hand over an exit code. Batch labels keep eight
+        characters: tags up to 99."""
+        lines = [f"{command} > OUT{tag}.TXT"]
+        lines += [f"if errorlevel {code} goto e{code}{tag}" for code in (255, 2, 1)]
+        lines += [f"echo 0 > CODE{tag}.TXT", f"goto done{tag}"]
         for code in (255, 2, 1):
-            lines += [f":e{code}", f"echo {code} > CODE.TXT", "goto done"]
-        lines += [":done", *after, "exit"]
-        (self.drive / "RUN.BAT").write_bytes("".join(line + "\r\n" for line in lines).encode())
-        for name in ("OUT.TXT", "CODE.TXT", "KEYS.TXT"):
-            (self.drive / name).unlink(missing_ok=True)
+            lines += [f":e{code}{tag}", f"echo {code} > CODE{tag}.TXT", f"goto done{tag}"]
+        return lines + [f":done{tag}"]
+
+    def write_batch(self, lines):
+        text = "".join(line + "\r\n" for line in ["@echo off", *lines, "exit"])
+        (self.drive / "RUN.BAT").write_bytes(text.encode())
+        for name in self.drive.glob("*.TXT"):
+            name.unlink()
+
+    def batch(self, command, setup=None, after=()):
+        """RUN.BAT runs one command (OUT.TXT, CODE.TXT), then the lines of `after`, then leaves
+        DOSBox."""
+        self.write_batch(([setup] if setup else []) + self.run_lines(command) + list(after))
+
 
     def start(self, seconds, headless=False):
         env = dict(os.environ)
@@ -151,12 +162,12 @@ class DosBox:
         lines = (self.work / "dosbox.log").read_text(errors="replace").strip().splitlines()
         return lines[-1] if lines else "(nothing in its log)"
 
-    def exit_code(self):
-        code = self.drive / "CODE.TXT"
+    def exit_code(self, tag=""):
+        code = self.drive / f"CODE{tag}.TXT"
         return "".join(c for c in code.read_text(errors="replace") if c.isdigit()) if code.exists() else ""
 
-    def output(self):
-        out = self.drive / "OUT.TXT"
+    def output(self, tag=""):
+        out = self.drive / f"OUT{tag}.TXT"
         return out.read_bytes() if out.exists() else b""
 
     def wait_for_code(self, seconds):
@@ -203,11 +214,28 @@ class DosBox:
 
 def snapshot(args, work, *arguments):
     """What the emulated PC shows or prints, from glasspane-snapshot."""
-    out = work / ("snapshot-" + "-".join(a.replace(":", "") for a in arguments))
+    out = work / ("snapshot-" + "-".join(Path(a).name.replace(":", "") for a in arguments))
     result = subprocess.run([args.snapshot, *arguments, "-o", str(out)], capture_output=True, text=True)
     if result.returncode != 0:
         raise CheckFailed(f"glasspane-snapshot {' '.join(arguments)}: {result.stderr.strip()}")
     return out
+
+
+def own_words(args, work, drive=None):
+    """The page pictures file that glasspane-pages makes of the check's --text words, or None
+    when it has none; copied onto the DOS drive as WORDS.BIN when one is given."""
+    if not args.text:
+        return None
+    if not args.pages_tool:
+        raise CheckFailed("--pages-tool is needed for --text")
+    words = work / "words.bin"
+    texts = [part for text in args.text for part in ("--text", text)]
+    result = subprocess.run([args.pages_tool, *texts, "-o", str(words)], capture_output=True, text=True)
+    if result.returncode != 0:
+        raise CheckFailed(f"glasspane-pages {' '.join(texts)}: {result.stderr.strip()}")
+    if drive is not None:
+        shutil.copy(words, drive / "WORDS.BIN")
+    return words
 
 
 def same_text(shown, wanted, what):
@@ -249,12 +277,13 @@ def esc_exit(args, work):
     credits = snapshot(args, work, "--console", "esc").read_bytes()
     dosbox = DosBox(args, work)
     dosbox.configure("max")
-    dosbox.batch("GLASS", after=KEYS_AFTER)
+    command = "GLASS WORDS.BIN" if own_words(args, work, dosbox.drive) else "GLASS"
+    dosbox.batch(command, after=KEYS_AFTER)
     dosbox.open_window(180)
     keys = dosbox.drive / "KEYS.TXT"
     try:
         time.sleep(3)
-        end_on_esc(dosbox, credits, "GLASS.COM")
+        end_on_esc(dosbox, credits, command)
         time.sleep(1.5)
         if not keys.exists():
             dosbox.keys("key", "k")
@@ -263,11 +292,11 @@ def esc_exit(args, work):
                 time.sleep(0.2)
         left = keys.read_text(errors="replace").strip() if keys.exists() else ""
         if left != "empty":
-            raise CheckFailed("after GLASS.COM, DOS's keyboard buffer " +
+            raise CheckFailed(f"after {command}, DOS's keyboard buffer " +
                               ("still held a key (Esc)" if left == "held" else "could not be read"))
     finally:
         dosbox.stop()
-    return "GLASS.COM ended by a held Esc: the credits text, exit code 0 and an empty keyboard buffer"
+    return f"{command} ended by a held Esc: the credits text, exit code 0 and an empty keyboard buffer"
 
 
 # --- Pictures -----------------------------------------------------------------------------------
@@ -333,10 +362,11 @@ def held_pass(args, work):
     """GLASSTST.COM's held pass against the emulated PC's picture of the same pass."""
     use_display(args)
     start, fps, held_pass = args.start, args.fps, args.held_pass
-    name = f"GLASSTST {start} {fps} {held_pass}"
-    expected = snapshot(args, work, start, fps, held_pass)
-    credits = snapshot(args, work, "--console", "esc").read_bytes()
     dosbox = DosBox(args, work)
+    words = own_words(args, work, dosbox.drive)
+    name = f"GLASSTST {start} {fps} {held_pass}" + (" WORDS.BIN" if words else "")
+    expected = snapshot(args, work, start, fps, held_pass, *(["--pages", str(words)] if words else []))
+    credits = snapshot(args, work, "--console", "esc").read_bytes()
     dosbox.configure("max")
     dosbox.batch(name)
     dosbox.open_window(300)
@@ -362,7 +392,7 @@ def held_pass(args, work):
             time.sleep(0.5)
         if shot is None:
             raise CheckFailed(f"{name}: no held picture in DOSBox's screenshots")
-        out = Path(args.output) / f"glasstst-{fps}-{held_pass}-shown.ppm"
+        out = Path(args.output) / f"glasstst-{fps}-{held_pass}{'-words' if words else ''}-shown.ppm"
         try:
             pixels = match(shot, expected, out)
         except CheckFailed as failure:
@@ -371,6 +401,81 @@ def held_pass(args, work):
     finally:
         dosbox.stop()
     return f"{name}: the screenshot is the emulated PC's picture, all {pixels} pixels, and Esc ends it"
+
+
+# What a pages file that cannot be had gives: (the command, a file it finds on the drive as
+# (name, what it holds, made from a good file's bytes; None for a folder) or None, the one line
+# it prints). Every one ends with exit code 2.
+PAGES_FILE_FAULTS = [
+    ("GLASS NONE.BIN", None, "glasspane: NONE.BIN: cannot be opened (file not found)"),
+    ("GLASS X:\\NONE.BIN", None, "glasspane: X:\\NONE.BIN: cannot be opened (path not found)"),
+    ("GLASS SHORT.BIN", ("SHORT.BIN", lambda good: good[:-1]),
+     "glasspane: SHORT.BIN: 39999 bytes, not the 40,000 of five page pictures"),
+    ("GLASS EMPTY.BIN", ("EMPTY.BIN", lambda good: b""),
+     "glasspane: EMPTY.BIN: 0 bytes, not the 40,000 of five page pictures"),
+    ("GLASS LONG.BIN", ("LONG.BIN", lambda good: good + b"\0"),
+     "glasspane: LONG.BIN: 40001 bytes, not the 40,000 of five page pictures"),
+    ("GLASS HUGE.BIN", ("HUGE.BIN", lambda good: good * 2),
+     "glasspane: HUGE.BIN: 80000 bytes, not the 40,000 of five page pictures"),
+    ("GLASS FOLDER", ("FOLDER", None), "glasspane: FOLDER: cannot be opened (access denied)"),
+    # A device's reads could wait for keys (CON) or never end.
+    ("GLASS NUL", None, "glasspane: NUL: a device, not a page pictures file of 40,000 bytes"),
+    ("GLASS CON", None, "glasspane: CON: a device, not a page pictures file of 40,000 bytes"),
+    # Lettering is drawn one row lower and one column further right: nothing there would be seen.
+    ("GLASS ROW.BIN", ("ROW.BIN", lambda good: set_bit(good, 2, 199, 100)),
+     "glasspane: ROW.BIN: picture 3 of 5 has lettering in its last row, which must stay blank"),
+    ("GLASS COLUMN.BIN", ("COLUMN.BIN", lambda good: set_bit(good, 4, 50, 319)),
+     "glasspane: COLUMN.BIN: picture 5 of 5 has lettering in its last column, which must stay blank"),
+    # The line is written whole: a "$" ends no text here.
+    ("GLASS A$B.BIN", None, "glasspane: A$B.BIN: cannot be opened (file not found)"),
+    ("GLASS WORDS.BIN MORE", None, "usage: GLASS [PAGES]"),
+    ("GLASSTST 12:00:00.00 10 0 SHORT.BIN", None,
+     "glasspane: SHORT.BIN: 39999 bytes, not the 40,000 of five page pictures"),
+]
+
+
+def set_bit(pages, picture, row, column):
+    changed = bytearray(pages)
+    changed[picture * 8000 + row * 40 + column // 8] |= 0x80 >> (column % 8)
+    return bytes(changed)
+
+
+def pages_file_faults(args, work):
+    """Every way a pages file cannot be had, in one DOSBox run without a window."""
+    dosbox = DosBox(args, work)
+    words = own_words(args, work, dosbox.drive)
+    if words is None:
+        raise CheckFailed("pages-file-faults needs --text, for a good file to spoil")
+    good = words.read_bytes()
+    for _, made, _ in PAGES_FILE_FAULTS:
+        if made is not None:
+            name, content = made
+            if content is None:
+                (dosbox.drive / name).mkdir()
+            else:
+                (dosbox.drive / name).write_bytes(content(good))
+    # Then, with LOADFIX holding 500 KiB below the program, too little memory: the file is read
+    # before the memory test, so a bad one is still refused as bad input and a good one is read
+    # and leads to the memory exit.
+    memory = snapshot(args, work, "--console", "memory").read_bytes()
+    cases = [(command, (line + "\r\n").encode(), "2") for command, _, line in PAGES_FILE_FAULTS]
+    short = next(text for command, text, _ in cases if command == "GLASS SHORT.BIN")
+    short_of_memory = [("GLASS SHORT.BIN", short, "2"), ("GLASS WORDS.BIN", memory, "1")]
+    lines = [line for n, (command, _, _) in enumerate(cases, 1) for line in dosbox.run_lines(command, n)]
+    lines.append("loadfix -500 > NUL")
+    lines += [line for n, (command, _, _) in enumerate(short_of_memory, len(cases) + 1)
+              for line in dosbox.run_lines(command, n)]
+    dosbox.configure("max")
+    dosbox.write_batch(lines)
+    dosbox.start(120, headless=True)
+    dosbox.wait()
+    for n, (command, text, code) in enumerate(cases + short_of_memory, 1):
+        what = f"{command}{' under LOADFIX' if n > len(cases) else ''}"
+        same_text(dosbox.output(n), text, what)
+        if dosbox.exit_code(n) != code:
+            raise CheckFailed(f"{what}: exit code '{dosbox.exit_code(n)}', expected {code}")
+    return (f"{len(cases)} pages files that cannot be had: one line each and exit code 2; under "
+            f"LOADFIX a short file still so, a good one the memory exit")
 
 
 def frame_rate(args, work):
@@ -463,6 +568,8 @@ def main():
     parser.add_argument("--output", help="where a differing screenshot is left for a person")
     parser.add_argument("--mini-dos", help="the Bochs stand-in for DOS (mini_dos.S)")
     parser.add_argument("--source-include", help="the project's src/, for the stand-in's includes")
+    parser.add_argument("--pages-tool", help="glasspane-pages, which makes the --text words' pages file")
+    parser.add_argument("--text", action="append", help="a page's text, for a check with your own words")
     parser.add_argument("--cc", default="cc")
     parser.add_argument("--ld", default="ld")
     parser.add_argument("--objcopy", default="objcopy")
@@ -476,13 +583,14 @@ def main():
     held_parser.add_argument("fps")
     held_parser.add_argument("held_pass")
     commands.add_parser("frame-rate")
+    commands.add_parser("pages-file-faults")
     bochs_parser = commands.add_parser("bochs")
     bochs_parser.add_argument("load_delta", choices=["0", "1"])
     args = parser.parse_args()
 
     fixtures = {"xvfb-start": xvfb_start, "xvfb-stop": xvfb_stop}
     checks = {"memory-exit": memory_exit, "esc-exit": esc_exit, "held-pass": held_pass,
-              "frame-rate": frame_rate, "bochs": bochs}
+              "frame-rate": frame_rate, "pages-file-faults": pages_file_faults, "bochs": bochs}
     try:
         if args.command in fixtures:
             if not args.state:

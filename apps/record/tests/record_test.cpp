@@ -23,13 +23,13 @@
 
 #include "data/pages.h"
 #include "frame/system.h"
+#include "host/arguments.h"
 #include "host/child_process.h"
 #include "host/look.h"
 #include "host/picture_file.h"
 #include "host/sharp_scale.h"
-#include "host/simulated_run.h"
 #include "host/stage_view.h"
-#include "platform/arguments.h"
+#include "host/system_run.h"
 #include "support/png_reader.h"
 
 namespace glasspane::record {
@@ -106,7 +106,7 @@ void writeScript(const fs::path& path, const std::string& text) {
 // The screen after each of passes 0..count-1, as the recorder should write them.
 std::vector<pc::Picture> referencePictures(std::uint32_t start, std::uint32_t fps, std::size_t count,
                                            std::optional<PagePictures> pages = std::nullopt) {
-    host::SimulatedRun run(start, fps, pages ? *pages : builtInPages());
+    host::SystemRun run(SimulatedClock{start, fps}, pages ? *pages : builtInPages());
     EXPECT_EQ(run.startUp(), Status::Running);
     std::vector<pc::Picture> pictures(count);
     for (auto& picture : pictures) {
@@ -176,7 +176,7 @@ TEST_P(RawOutput, MatchesTheSystemPassByPass) {
 // The stretch each case is meant to cover really lies inside it.
 TEST_P(RawOutput, CoversWhatItIsMeantTo) {
     const RawCase& c = GetParam();
-    host::SimulatedRun run(hundredths(c.start), c.fps);
+    host::SystemRun run(SimulatedClock{hundredths(c.start), c.fps});
     run.startUp();
     bool switched = false;
     bool split = false;
@@ -186,7 +186,7 @@ TEST_P(RawOutput, CoversWhatItIsMeantTo) {
         run.runPass();
         switched |= run.system().pageIndex() != page;
         split |= run.system().runClock().now >= 1500;
-        midnight |= run.clock().passTick(k) < run.clock().startTick();
+        midnight |= run.ticks().passTick(k) < run.ticks().startTick();
     }
     std::string name = c.name;
     if (name == "PageSwitch") {
@@ -281,7 +281,7 @@ TEST_F(RecordTest, TextsGiveTheFramesOfTheirPagesFile) {
 
 // The pass at which the first page switch happens, where the system shows its black frame.
 std::size_t firstSwitchPass(std::uint32_t start, std::uint32_t fps) {
-    host::SimulatedRun run(start, fps);
+    host::SystemRun run(SimulatedClock{start, fps});
     run.startUp();
     for (std::size_t k = 0;; ++k) {
         std::uint8_t page = run.system().pageIndex();
@@ -366,7 +366,7 @@ TEST_F(RecordTest, PngFramesOfTheBlendLookAreTheSummedLinePairs) {
 // The stage's picture after each of passes 0..count-1, as the recorder should write them.
 std::vector<host::RgbImage> referenceStage(const char* stage, std::uint32_t start, std::uint32_t fps,
                                            std::size_t count) {
-    host::SimulatedRun run(start, fps);
+    host::SystemRun run(SimulatedClock{start, fps});
     EXPECT_EQ(run.startUp(), Status::Running);
     host::StageView view;
     std::vector<host::RgbImage> images(count);
@@ -758,8 +758,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RecordTest, HelpNamesEveryExitCode) {
     Outcome run = record({"--help"}, folder_);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  130, 143 "})
+    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  128 + N "})
         EXPECT_NE(run.out.find(code), std::string::npos) << code;
+    for (const char* other : {"\n  3 ", "Excludes", "REQUIRED", "{lines,blend}"})
+        EXPECT_EQ(run.out.find(other), std::string::npos) << other;
 }
 
 TEST_F(RecordTest, NumbersAreDecimalWithOrWithoutLeadingZeros) {

@@ -2,8 +2,8 @@
 #   cmake -DWEB_DIR= -DNODE= -DCHROMIUM= -DTESTS_DIR= -P check_web_build.cmake
 foreach(file glasspane.wasm glasspane.js glasspane-test.wasm glasspane-test.js index.html test.html)
   if(NOT EXISTS ${WEB_DIR}/${file})
-    message(FATAL_ERROR "web: ${WEB_DIR}/${file} is missing; build the pages first "
-                        "(cmake --preset web && cmake --build --preset web)")
+    message(FATAL_ERROR "web: ${WEB_DIR}/${file} is missing; build this build first, which makes the pages "
+                        "(cmake --build --preset release)")
   endif()
 endforeach()
 if(NOT NODE)

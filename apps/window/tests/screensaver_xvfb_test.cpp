@@ -11,6 +11,8 @@
 #include <pwd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <sstream>
 
@@ -320,7 +322,7 @@ bool onPath(const std::string& program) {
 
 // The real daemon with glasspane as its only hack, found on its search path, activated as a
 // user's command would. The daemon runs no hack as root, so a root test runs it as nobody.
-TEST(RealScreensaver, RunsGlasspaneAsItsOnlyHack) {
+TEST(RealScreensaver, RunsGlasspaneOnceItHasAddedItselfToTheList) {
     if (!onPath("xscreensaver") || !onPath("xscreensaver-command")) {
         GTEST_SKIP() << "the xscreensaver package is not installed";
     }
@@ -343,16 +345,6 @@ TEST(RealScreensaver, RunsGlasspaneAsItsOnlyHack) {
             GTEST_SKIP() << "nobody cannot reach " << exe;
         }
     }
-    {
-        std::ofstream settings(home / ".xscreensaver");
-        settings << "mode: one\nselected: 0\ntimeout: 1:00:00\nlock: False\nsplash: False\n"
-                    "fade: False\nunfade: False\ndpmsEnabled: False\n"
-                    "programs: glasspane --root \\n\n";
-    }
-    if (geteuid() == 0) {
-        const passwd* nobody = getpwnam("nobody");
-        ASSERT_EQ(chown((home / ".xscreensaver").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    }
     const std::string path = exe.parent_path().string() + ":" + std::getenv("PATH");
     auto asDaemonUser = [&](std::vector<std::string> command) {
         std::vector<std::string> argv = asUser;
@@ -360,6 +352,25 @@ TEST(RealScreensaver, RunsGlasspaneAsItsOnlyHack) {
         argv.insert(argv.end(), command.begin(), command.end());
         return argv;
     };
+    // A fresh home: glasspane puts itself on the list the screensaver starts from; the test then
+    // chooses it as the one hack to show, as a user does in the settings program.
+    ASSERT_EQ(runCommand(asDaemonUser({"glasspane", "--add-to-xscreensaver"}), {}), 0);
+    std::string list;
+    {
+        std::ifstream in(home / ".xscreensaver");
+        list.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t programs = list.find("programs:");
+    const std::size_t entry = list.find("\"Glasspane\" glasspane --root");
+    ASSERT_NE(programs, std::string::npos) << list;
+    ASSERT_NE(entry, std::string::npos) << list;
+    std::size_t index = 0;  // hacks before glasspane's entry: each ends with the value's "\n"
+    for (std::size_t at = list.find("\\n", programs); at < entry; at = list.find("\\n", at + 2)) ++index;
+    {
+        std::ofstream settings(home / ".xscreensaver", std::ios::app);
+        settings << "mode: one\nselected: " << index << "\ntimeout: 1:00:00\nlock: False\n"
+                 << "splash: False\nfade: False\nunfade: False\ndpmsEnabled: False\n";
+    }
 
     Xvfb x(1600, 1200);
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";

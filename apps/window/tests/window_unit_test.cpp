@@ -193,6 +193,35 @@ TEST(WindowCommandLine, RefusesWhatItCannotShow) {
     for (const auto& args : cases) EXPECT_THROW(parse(args), host::OptionError) << args.front();
 }
 
+// The screensaver and its users type a hack's options with one dash.
+TEST(WindowCommandLine, TheHacksOneDashFormsMeanTheTwoDashOnes) {
+    const struct {
+        std::vector<std::string> args;
+        bool root;
+        std::optional<unsigned long> windowId;
+        bool windowed;
+    } cases[] = {
+        {{"-root"}, true, std::nullopt, false},
+        {{"-window-id", "0x2a"}, true, 42ul, false},
+        {{"-window-id=42"}, true, 42ul, false},
+        {{"-root", "--look", "blend"}, true, std::nullopt, false},
+        {{"-window"}, false, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        const ParsedWindowCommandLine parsed = parse(c.args);
+        ASSERT_TRUE(parsed.options) << c.args.front();
+        EXPECT_EQ(parsed.options->root, c.root) << c.args.front();
+        EXPECT_EQ(parsed.options->windowId, c.windowId) << c.args.front();
+        EXPECT_EQ(parsed.options->windowed, c.windowed) << c.args.front();
+    }
+    // Other one-dash words are not taken for them, nor a value that reads like one.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-rootx"}, {"-r"}})
+        EXPECT_THROW(parse(args), host::OptionError) << args.front();
+    const ParsedWindowCommandLine text = parse({"--text", "-root"});
+    ASSERT_TRUE(text.options);
+    EXPECT_FALSE(text.options->root);
+}
+
 // The window ids a screensaver hands over, as --window-id and XSCREENSAVER_WINDOW give them.
 TEST(Screensaver, ReadsWindowIdsInDecimalAndHexadecimal) {
     const struct {

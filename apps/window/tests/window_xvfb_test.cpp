@@ -553,8 +553,10 @@ TEST(WindowHelp, NamesEveryExitCode) {
     ASSERT_TRUE(status.has_value()) << "still running";
     EXPECT_TRUE(status->success()) << program.err();
     const std::string out = program.out();
-    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  130, 143 "})
+    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 "})
         EXPECT_NE(out.find(code), std::string::npos) << code;
+    for (const char* other : {"\n  128 + N ", "Excludes", "REQUIRED", "{lines,blend}"})
+        EXPECT_EQ(out.find(other), std::string::npos) << other;
 }
 
 struct NoDisplayCase {

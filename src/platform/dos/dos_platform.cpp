@@ -93,4 +93,18 @@ std::span<const char> commandLine() {
     return {text, length};
 }
 
+bool nextWord(std::span<const char>& line, std::string_view& word) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!line.empty() && blank(line.front())) {
+        line = line.subspan(1);
+    }
+    std::size_t length = 0;
+    while (length < line.size() && !blank(line[length])) {
+        ++length;
+    }
+    word = std::string_view(line.data(), length);
+    line = line.subspan(length);
+    return length != 0;
+}
+
 }  // namespace glasspane

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -39,5 +40,8 @@ public:
 
 // The command line from the PSP, up to its carriage return.
 std::span<const char> commandLine();
+
+// The next word of `line`, past spaces and tabs, taken off its front; false when none is left.
+bool nextWord(std::span<const char>& line, std::string_view& word);
 
 }  // namespace glasspane

@@ -54,6 +54,14 @@ int memcmp(const void* left, const void* right, std::size_t size) {
     return 0;
 }
 
+std::size_t strlen(const char* text) {
+    std::size_t length = 0;
+    while (text[length] != '\0') {
+        ++length;
+    }
+    return length;
+}
+
 // A pure virtual call cannot happen in this program; if it ever did, end with code 255.
 void __cxa_pure_virtual() {
     asm volatile("int $0x21" : : "a"(std::uint16_t{0x4CFF}));

@@ -39,7 +39,7 @@ void load(Vga& vga, const ModeState& state) {
 
 }  // namespace
 
-void setBiosVideoMode(Vga& vga, std::uint8_t mode) {
+bool setBiosVideoMode(Vga& vga, std::uint8_t mode) {
     const bool keepMemory = (mode & 0x80u) != 0;
     switch (mode & 0x7Fu) {
     case 0x13:
@@ -57,8 +57,9 @@ void setBiosVideoMode(Vga& vga, std::uint8_t mode) {
             vga.memory.fillPlane(1, 0x07);
         }
         break;
-    default: break;
+    default: return false;
     }
+    return true;
 }
 
 }  // namespace glasspane::pc

@@ -2,15 +2,30 @@
 
 namespace glasspane::pc {
 
-void CrtController::writeData(std::uint8_t value) {
+namespace {
+
+// The registers that the derived fields below and the scan-out's addressing read.
+constexpr bool readByScanOut(std::uint8_t index) {
+    switch (index) {
+    case 0x01: case 0x07: case 0x09: case 0x0C: case 0x0D: case 0x12: case 0x13: case 0x14: case 0x17:
+        return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+bool CrtController::writeData(std::uint8_t value) {
     const std::uint8_t index = registers_.selectedIndex();
     const bool protect = (registers_[0x11] & 0x80u) != 0;
-    if (protect && index < 0x07) return;
+    if (protect && index < 0x07) return false;
     if (protect && index == 0x07) {
         // Only the line compare's bit 8 stays writable.
         value = static_cast<std::uint8_t>((registers_[0x07] & ~0x10u) | (value & 0x10u));
     }
+    const std::uint8_t before = registers_[index];
     registers_.write(index, value);
+    return readByScanOut(index) && registers_[index] != before;
 }
 
 std::uint16_t CrtController::horizontalDisplayClocks() const {

@@ -4,7 +4,8 @@
 // bit 6 double-word addressing) and mode control (17h: bits 0 and 1 row-scan substitution, bit 3
 // count by 2, bit 5 address wrap, bit 6 byte mode). The line compare (18h) of every mode here lies
 // past the last line, so the split screen is not modelled. While bit 7 of 11h is set, writes to
-// 00h..07h are ignored except for bit 4 of 07h, as on the card.
+// 00h..07h are ignored except for bit 4 of 07h, as on the card. A data write says whether it
+// changed one of the registers the scan-out reads.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ public:
     using Registers = RegisterFile<0x19, 0x1F>;
 
     void writeIndex(std::uint8_t index) { registers_.selectIndex(index); }
-    void writeData(std::uint8_t value);
+    bool writeData(std::uint8_t value);
     void load(std::span<const std::uint8_t, Registers::size> values) { registers_.load(values); }
 
     std::uint8_t reg(std::uint8_t index) const { return registers_[index]; }

@@ -18,6 +18,7 @@ struct EmulatedPc::Machine {
     bool refuseWorkingMemory = false;
     std::string console;
     std::optional<std::uint8_t> exitCode;
+    std::uint64_t pictureVersion = 0;
     // The block behind the program segment; paragraph-aligned like the DOS memory it stands for.
     alignas(16) std::array<std::uint8_t, WorkingMemoryBytes> workingMemory{};
 };
@@ -38,7 +39,9 @@ TimeOfDay EmulatedPc::timeOfDay() { return timeOfDayAtTick(machine_->tick); }
 
 void EmulatedPc::exitProgram(std::uint8_t code) { machine_->exitCode = code; }
 
-void EmulatedPc::setVideoMode(std::uint8_t mode) { setBiosVideoMode(machine_->vga, mode); }
+void EmulatedPc::setVideoMode(std::uint8_t mode) {
+    if (setBiosVideoMode(machine_->vga, mode)) ++machine_->pictureVersion;
+}
 
 void EmulatedPc::outWord(std::uint16_t port, std::uint16_t value) {
     // As out dx, ax: the low byte to the port, the high byte to the next one.
@@ -47,7 +50,7 @@ void EmulatedPc::outWord(std::uint16_t port, std::uint16_t value) {
 }
 
 void EmulatedPc::outByte(std::uint16_t port, std::uint8_t value) {
-    if (Vga::handles(port)) machine_->vga.outByte(port, value);
+    if (Vga::handles(port) && machine_->vga.outByte(port, value)) ++machine_->pictureVersion;
 }
 
 std::uint8_t EmulatedPc::inByte(std::uint16_t port) {
@@ -57,7 +60,7 @@ std::uint8_t EmulatedPc::inByte(std::uint16_t port) {
 }
 
 void EmulatedPc::writeVideoMemory(std::uint16_t offset, std::span<const std::uint8_t> bytes) {
-    machine_->vga.writeMemory(offset, bytes);
+    if (machine_->vga.writeMemory(offset, bytes)) ++machine_->pictureVersion;
 }
 
 std::uint8_t* EmulatedPc::workingMemory() {
@@ -77,6 +80,8 @@ void EmulatedPc::refuseWorkingMemory(bool refuse) { machine_->refuseWorkingMemor
 void EmulatedPc::scanOut(Picture& picture) const { scanOutPicture(machine_->vga, picture); }
 
 void EmulatedPc::scanOut(RgbaPicture& picture) const { scanOutRgba(machine_->vga, picture); }
+
+std::uint64_t EmulatedPc::pictureVersion() const { return machine_->pictureVersion; }
 
 const Vga& EmulatedPc::vga() const { return machine_->vga; }
 

@@ -46,6 +46,10 @@ public:
     void refuseWorkingMemory(bool refuse);            // makes the memory test fail
     void scanOut(Picture& picture) const;             // reuses picture's storage
     void scanOut(RgbaPicture& picture) const;         // the same as RGBA pixels
+    // A count that moves whenever what the scan-out shows may have changed: a mode set, a
+    // register or DAC value that the scan-out reads set to another value, display memory
+    // written with bytes other than those it held. Equal counts, the same picture.
+    std::uint64_t pictureVersion() const;
     bool textMode() const;
     std::string_view console() const;                 // every DOS text so far, without the "$"
     std::optional<std::uint8_t> exitCode() const;     // set once the program has ended

@@ -16,7 +16,12 @@ public:
     using Registers = RegisterFile<9, 0x0F>;
 
     void writeIndex(std::uint8_t index) { registers_.selectIndex(index); }
-    void writeData(std::uint8_t value) { registers_.write(registers_.selectedIndex(), value); }
+    // Returns whether the write switched between graphics and text, all the scan-out reads here.
+    bool writeData(std::uint8_t value) {
+        const bool graphics = graphicsMode();
+        registers_.write(registers_.selectedIndex(), value);
+        return graphicsMode() != graphics;
+    }
     void load(std::span<const std::uint8_t, Registers::size> values) { registers_.load(values); }
 
     std::uint8_t reg(std::uint8_t index) const { return registers_[index]; }

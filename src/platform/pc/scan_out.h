@@ -2,49 +2,50 @@
 // display memory as the CRT controller walks them. Each scan line shows one row of memory; a row
 // is repeated for the maximum scan line's count and then advances by the offset. Each character
 // clock fetches one address from all four planes: four 8-bit pixels, plane order 0..3, as in every
-// graphics mode here (13h and the system's 320 × 400 mode).
+// graphics mode here (13h and the 320 × 400 planar mode made from it). The DAC turns each index
+// into its pixel.
+//
+// Two walks fetch a line's indices. The general one works out every character clock's address.
+// The line-linear one serves planar memory shown a byte address a clock, with no row-scan bits
+// in the address: a scan line is then a run of consecutive addresses, the four planes
+// interleaved. Which one runs is chosen by the CRT controller and sequencer registers; both give
+// the same picture.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/pc/picture.h"
 #include "platform/pc/vga.h"
 
 namespace glasspane::pc {
 
-// A 6-bit DAC component as 8 bits, the top bits repeated below so that 63 gives 255.
-constexpr std::uint8_t expandDacComponent(std::uint8_t value) {
-    const unsigned v = value & 0x3Fu;
-    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
-}
-
 // The plane offset of CRT controller address `counter` on row-scan line `rowScan`.
 std::uint16_t scanAddress(const CrtController& crtController, std::uint16_t counter,
                           std::uint16_t rowScan);
 
-// The index picture and the palette. Where the CRT controller shows the system's 320 × 400 mode
-// from address 0 with every index as it is, the indices come straight from the four planes (the
-// vector form where the build has SSE2); every other state goes through the general walk.
+// Whether the registers choose the line-linear walk.
+bool walksLinesLinearly(const Vga& vga);
+
+// The index picture (after the pixel mask) and the DAC's colours.
 void scanOutPicture(const Vga& vga, Picture& picture);
-// The walks alone, for the tests: the general one for every state, and the system mode's (the
-// vector form where there is one, and the plain one).
-void scanOutIndicesGeneral(const Vga& vga, Picture& picture);
-void scanOutSystemIndices(const Vga& vga, Picture& picture);
-void scanOutSystemIndicesPlain(const Vga& vga, Picture& picture);
-// Whether the registers show the system's mode as above.
-bool showsSystemMode(const Vga& vga);
-
-// Whether the registers show the system's own picture: the 320 × 400 planar mode from address 0,
-// a line per row of 80 addresses, every index as it is, and the DAC holding the red/blue grid in
-// entries 0..239 (red 4 × (i div 16), blue 4 × (i mod 16)) and the green ramp in 240..255.
-bool showsSystemPicture(const Vga& vga);
-
-// The picture as RGBA pixels, reusing the storage of `picture`. When showsSystemPicture, straight
-// from the planes (the vector form where the build has SSE2); otherwise through scanOutPicture
-// and the palette, for every state of the card.
+// The picture as RGBA pixels, reusing the storage of `picture`.
 void scanOutRgba(const Vga& vga, RgbaPicture& picture);
-// The two paths alone, for the tests to hold against each other.
+// The same through the general walk whatever the registers, for the tests and benchmarks.
+void scanOutPictureGeneral(const Vga& vga, Picture& picture);
 void scanOutRgbaGeneral(const Vga& vga, RgbaPicture& picture);
-void scanOutSystemPicturePlain(const Vga& vga, RgbaPicture& picture);
+
+// The four-plane interleave that the line-linear walk is made of: `count` consecutive addresses
+// from `address`, wrapping at 64 KiB, each giving the bytes of planes 0..3 in turn. The vector
+// form where the build has SSE2, and the plain form.
+void interleavePlanes(const VideoMemory& memory, std::uint16_t address, std::size_t count, std::uint8_t* out);
+void interleavePlanesPlain(const VideoMemory& memory, std::uint16_t address, std::size_t count,
+                           std::uint8_t* out);
+
+// Indices to pixels through the DAC's table: the vector form where the processor has one (AVX-512
+// with byte permutes), and the plain form.
+void translateIndices(const Dac::Pixels& pixels, std::span<const std::uint8_t> indices, std::uint32_t* out);
+void translateIndicesPlain(const Dac::Pixels& pixels, std::span<const std::uint8_t> indices, std::uint32_t* out);
 
 }  // namespace glasspane::pc

@@ -23,10 +23,12 @@ struct Vga {
     Dac dac;
     VideoMemory memory;
 
-    void outByte(std::uint16_t port, std::uint8_t value);
+    // Each write returns whether it changed what the scan-out shows: a register or DAC value that
+    // it reads, or a byte of display memory.
+    bool outByte(std::uint16_t port, std::uint8_t value);
     std::uint8_t inByte(std::uint16_t port);
     // CPU writes into the window at segment A000h.
-    void writeMemory(std::uint16_t offset, std::span<const std::uint8_t> bytes);
+    bool writeMemory(std::uint16_t offset, std::span<const std::uint8_t> bytes);
     bool textMode() const { return !graphicsController.graphicsMode(); }
 
     static bool handles(std::uint16_t port) { return port >= 0x3B0 && port <= 0x3DF; }

@@ -1,5 +1,5 @@
-// The scan-out derives the picture from the registers: mode 13h as the BIOS leaves it, and the
-// 320 × 400 planar mode that the system's four register writes make of it.
+// The scan-out derives the picture from the registers: mode 13h as the BIOS leaves it, the
+// 320 × 400 planar mode that four register writes make of it, and the states around them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -136,40 +136,40 @@ std::vector<std::uint8_t> bytesOf(const RgbaPicture& picture) {
     return bytes;
 }
 
-// The system's palette, as its display mode loads it: the red/blue grid, then the green ramp.
-void loadSystemPalette(EmulatedPc& pc) {
-    pc.outByte(0x3C8, 0);
-    for (unsigned i = 0; i < 256; ++i) {
-        pc.outByte(0x3C9, static_cast<std::uint8_t>(i < 240 ? 4 * (i / 16) : 0));
-        pc.outByte(0x3C9, static_cast<std::uint8_t>(i < 240 ? 0 : 4 * (i - 240)));
-        pc.outByte(0x3C9, static_cast<std::uint8_t>(i < 240 ? 4 * (i % 16) : 0));
+// Every entry a colour of its own, every component used: entry e is (e, 3e + 1, 5e + 2) mod 64.
+void loadPalette(EmulatedPc& pc) {
+    pc.outByte(DacWriteIndexPort, 0);
+    for (unsigned e = 0; e < 256; ++e) {
+        for (const unsigned c : {e, 3 * e + 1, 5 * e + 2}) pc.outByte(DacDataPort, static_cast<std::uint8_t>(c % 64));
     }
 }
 
-TEST_F(ScanOut, BothPathsShowOnePictureInTheSystemsStateAndInEachStateThatLeavesIt) {
-    // The fast path is taken only where the registers show the system's picture; every case
-    // shows the same colours through both paths. The planes hold every byte value, on both kinds of line.
+TEST_F(ScanOut, EveryWalkAndFormShowsOnePictureInEveryStateOfTheCard) {
+    // The registers choose the walk; whichever they choose, the picture is the general walk's,
+    // and its pixels are the DAC's colours of its indices. The planes hold every byte value.
     const struct {
         const char* what;
-        bool fast;
-        bool palette;  // only the palette leaves the system's picture: the indices stay on the fast path
+        bool lineLinear;
         void (*change)(EmulatedPc&);
     } cases[] = {
-        {"the system's mode and palette", true, false, [](EmulatedPc&) {}},
-        {"one palette entry changed", false, true, [](EmulatedPc& pc) {
-             pc.outByte(0x3C8, 17);
-             for (int k = 0; k < 3; ++k) pc.outByte(0x3C9, 9);
+        {"the planar mode", true, [](EmulatedPc&) {}},
+        {"the pixel mask", true, [](EmulatedPc& pc) { pc.outByte(0x3C6, 0x7E); }},
+        {"a start address", true, [](EmulatedPc& pc) { pc.outWord(CrtControllerPort, 0x500D); }},
+        {"lines that wrap at 64 KiB", true, [](EmulatedPc& pc) {
+             pc.outWord(CrtControllerPort, 0xFF0C);
+             pc.outWord(CrtControllerPort, 0xF70D);  // FFF7h: nine addresses before the wrap
          }},
-        {"the last green entry changed", false, true, [](EmulatedPc& pc) {
-             pc.outByte(0x3C8, 255);
-             for (const std::uint8_t v : {0, 61, 0}) pc.outByte(0x3C9, v);
+        {"rows shown twice", true, [](EmulatedPc& pc) { pc.outWord(CrtControllerPort, 0x0109); }},
+        {"an odd offset", true, [](EmulatedPc& pc) { pc.outWord(CrtControllerPort, 0x2913); }},
+        {"77 clocks a line", true, [](EmulatedPc& pc) {
+             pc.outWord(CrtControllerPort, 0x0E11);  // the timing registers unprotected
+             pc.outWord(CrtControllerPort, 0x4C01);
          }},
-        {"the pixel mask", false, false, [](EmulatedPc& pc) { pc.outByte(0x3C6, 0x7F); }},
-        {"the start address", false, false, [](EmulatedPc& pc) { pc.outWord(CrtControllerPort, 0x500D); }},
-        {"rows shown twice", false, false, [](EmulatedPc& pc) { pc.outWord(CrtControllerPort, 0x0109); }},
-        {"the offset", false, false, [](EmulatedPc& pc) { pc.outWord(CrtControllerPort, 0x2913); }},
-        {"word addressing", false, false, [](EmulatedPc& pc) { pc.outWord(CrtControllerPort, 0xA317); }},
-        {"mode 13h", false, false, [](EmulatedPc& pc) { pc.setVideoMode(GraphicsMode13h); }},
+        {"word addressing", false, [](EmulatedPc& pc) { pc.outWord(CrtControllerPort, 0xA317); }},
+        {"row-scan bits in the address", false, [](EmulatedPc& pc) { pc.outWord(CrtControllerPort, 0xE117); }},
+        {"counting by two", false, [](EmulatedPc& pc) { pc.outWord(CrtControllerPort, 0xEB17); }},
+        {"chained memory", false, [](EmulatedPc& pc) { pc.outWord(SequencerPort, 0x0E04); }},
+        {"mode 13h", false, [](EmulatedPc& pc) { pc.setVideoMode(GraphicsMode13h); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,7 +179,7 @@ TEST_F(ScanOut, BothPathsShowOnePictureInTheSystemsStateAndInEachStateThatLeaves
         machine.outWord(SequencerPort, 0x0604);
         machine.outWord(CrtControllerPort, 0xE317);
         machine.outWord(CrtControllerPort, 0x0014);
-        loadSystemPalette(machine);
+        loadPalette(machine);
         std::vector<std::uint8_t> bytes(0x10000);
         for (std::uint8_t p = 0; p < 4; ++p) {
             for (unsigned offset = 0; offset < bytes.size(); ++offset) bytes[offset] = pattern(p, offset);
@@ -188,35 +188,65 @@ TEST_F(ScanOut, BothPathsShowOnePictureInTheSystemsStateAndInEachStateThatLeaves
             machine.writeVideoMemory(0x8000, std::span(bytes).subspan(0x8000));
         }
         c.change(machine);
-        EXPECT_EQ(showsSystemPicture(machine.vga()), c.fast);
+        const Vga& vga = machine.vga();
+        EXPECT_EQ(walksLinesLinearly(vga), c.lineLinear);
 
+        Picture walked;
+        scanOutPictureGeneral(vga, walked);
         Picture indexed;
         machine.scanOut(indexed);
-        Picture walked;
-        scanOutIndicesGeneral(machine.vga(), walked);
+        EXPECT_EQ(indexed.width, walked.width);
         ASSERT_EQ(indexed.indices, walked.indices);
-        EXPECT_EQ(showsSystemMode(machine.vga()), c.fast || c.palette);
-        if (showsSystemMode(machine.vga())) {
-            for (const auto scan : {scanOutSystemIndices, scanOutSystemIndicesPlain}) {
-                Picture straight;
-                scan(machine.vga(), straight);
-                ASSERT_EQ(straight.indices, walked.indices);
-            }
-        }
-        const std::vector<std::uint8_t> expected = rgbaBytes(indexed);
+        EXPECT_EQ(indexed.palette, walked.palette);
+
+        const std::vector<std::uint8_t> expected = rgbaBytes(walked);
         RgbaPicture rgba;
         machine.scanOut(rgba);
-        EXPECT_EQ(rgba.width, indexed.width);
-        EXPECT_EQ(rgba.height, indexed.height);
+        EXPECT_EQ(rgba.width, walked.width);
+        EXPECT_EQ(rgba.height, walked.height);
         ASSERT_EQ(bytesOf(rgba), expected);
         RgbaPicture general;
-        scanOutRgbaGeneral(machine.vga(), general);
+        scanOutRgbaGeneral(vga, general);
         ASSERT_EQ(bytesOf(general), expected);
-        if (c.fast) {
-            RgbaPicture plain;
-            scanOutSystemPicturePlain(machine.vga(), plain);
-            ASSERT_EQ(bytesOf(plain), expected);
+    }
+}
+
+TEST(PlaneInterleave, BothFormsGiveEachAddressesFourPlanesAcrossTheWrap) {
+    Vga vga;
+    for (std::uint8_t p = 0; p < 4; ++p) {
+        for (unsigned a = 0; a < PlaneBytes; ++a) vga.memory.plane(p)[a] = pattern(p, a);
+    }
+    const struct {
+        std::uint16_t address;
+        std::size_t count;
+    } runs[] = {{0, 0}, {0, 1}, {3, 15}, {0, 16}, {5, 17}, {0x1000, 80}, {0xFFF0, 16}, {0xFFF7, 80}, {0xFFFF, 2}};
+    for (const auto& run : runs) {
+        std::vector<std::uint8_t> expected;
+        for (std::size_t k = 0; k < run.count; ++k) {
+            for (std::uint8_t p = 0; p < 4; ++p) expected.push_back(pattern(p, (run.address + k) & 0xFFFFu));
         }
+        for (const auto interleave : {interleavePlanes, interleavePlanesPlain}) {
+            std::vector<std::uint8_t> out(expected.size() + 1, 0xA5);
+            interleave(vga.memory, run.address, run.count, out.data());
+            EXPECT_EQ(out.back(), 0xA5) << "wrote past the run at " << run.address;
+            out.pop_back();
+            EXPECT_EQ(out, expected) << run.address << " + " << run.count;
+        }
+    }
+}
+
+TEST(PixelTranslation, TheVectorFormLooksUpWhatThePlainFormDoes) {
+    Dac::Pixels pixels;
+    for (unsigned i = 0; i < 256; ++i) pixels[i] = 0x9E3779B9u * (i + 1);  // four distinct bytes
+    std::vector<std::uint8_t> indices(1024 + 7);
+    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = pattern(static_cast<unsigned>(i), 255 - i % 7);
+    for (const std::size_t count : {0u, 1u, 63u, 64u, 65u, 320u, 1031u}) {
+        const auto in = std::span(indices).first(count);
+        std::vector<std::uint32_t> plain(count + 1, 0), vector(count + 1, 0);
+        translateIndicesPlain(pixels, in, plain.data());
+        translateIndices(pixels, in, vector.data());
+        EXPECT_EQ(vector, plain) << count;
+        for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(plain[i], pixels[indices[i]]) << i;
     }
 }
 

@@ -54,6 +54,38 @@ TEST(Dac, TheWholePaletteInOneRunOf768Bytes) {
     }
 }
 
+// The DAC's table holds, for every index, the colour of entry (index AND mask) as an RGBA pixel,
+// whichever of the entries and the mask was written last.
+TEST(Dac, ItsPixelsFollowEveryEntryAndMaskWrite) {
+    const auto expectPixels = [](const Dac& dac) {
+        for (unsigned i = 0; i < 256; ++i) {
+            const Rgb8 c = dac.colour(static_cast<std::uint8_t>(i & dac.pixelMask()));
+            const std::uint32_t pixel = dac.pixels()[i];
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(&pixel);
+            ASSERT_EQ((std::array<std::uint8_t, 4>{bytes[0], bytes[1], bytes[2], bytes[3]}),
+                      (std::array<std::uint8_t, 4>{c.r, c.g, c.b, 0xFF}))
+                << "index " << i << ", mask " << int{dac.pixelMask()};
+        }
+    };
+    for (const std::uint8_t mask : {0xFF, 0x0F, 0xF0, 0x7E, 0x01, 0x00}) {
+        SCOPED_TRACE(int{mask});
+        Dac dac;
+        expectPixels(dac);
+        dac.writePixelMask(mask);
+        dac.writeWriteIndex(0);
+        for (unsigned i = 0; i < 768; ++i) dac.writeData(static_cast<std::uint8_t>(i * 7 + i / 3));
+        expectPixels(dac);
+        dac.writePixelMask(0xFF);
+        expectPixels(dac);
+        dac.writePixelMask(mask);
+        dac.writeWriteIndex(mask & 0x5Au);  // one entry redrawn, a component at a time
+        for (const std::uint8_t v : {63, 0, 33}) {
+            dac.writeData(v);
+            expectPixels(dac);
+        }
+    }
+}
+
 TEST(ModeSet, Mode13hLoadsItsStandardRegisters) {
     EmulatedPc pc;
     pc.setVideoMode(GraphicsMode13h);

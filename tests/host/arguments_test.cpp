@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/arguments.h"
+#include "host/arguments.h"
 
 namespace glasspane {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/arguments.h"
+#include "host/arguments.h"
 
 namespace glasspane {
 
