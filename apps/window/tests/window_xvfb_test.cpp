@@ -160,13 +160,17 @@ TEST(WindowOnScreen, GreyFirstColourAfterTheSplitAndEscEnds) {
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     Glasspane program(x.display(), "esc");
 
-    const auto early = screenshotUntil(x.display(), Clock::now() + 60s, [](const Screenshot& s) {
-        return anyLit(s);
+    // A window manager may show the window framed for a moment before it covers the screen:
+    // the first screenshot that shows the mode counts.
+    std::string lastFault;
+    const auto early = screenshotUntil(x.display(), Clock::now() + 60s, [&](const Screenshot& s) {
+        lastFault = readModeScreen(s).fault;
+        return anyLit(s) && lastFault.empty();
     });
-    ASSERT_TRUE(early.has_value()) << "no picture appeared\n" << program.err();
+    ASSERT_TRUE(early.has_value()) << "no picture of the mode appeared; " << lastFault << "\n"
+                                   << program.err();
     const auto firstAge = program.age();
     const ModeScreen first = readModeScreen(*early);
-    ASSERT_EQ(first.fault, "");
     // The lights move as one for the first fifteen seconds of the run clock, which starts
     // before the window's first picture.
     ASSERT_LT(firstAge, 12s) << "first picture too late to be in the grey seconds";
@@ -175,7 +179,6 @@ TEST(WindowOnScreen, GreyFirstColourAfterTheSplitAndEscEnds) {
     screenshot(x.display(), "first-seconds.png");
 
     std::this_thread::sleep_for(16s - program.age());
-    std::string lastFault;
     const auto later = screenshotUntil(x.display(), Clock::now() + 40s, [&](const Screenshot& s) {
         const ModeScreen m = readModeScreen(s);
         lastFault = m.fault;
