@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/look.h"
@@ -216,12 +217,12 @@ int main(int argc, char** argv) {
         }
 
         if (pass != StagesPass) continue;
-        const auto stage = [&](host::Stage which) {
-            view.draw(which, system, image);
+        const auto stage = [&](std::string_view name) {
+            view.draw(*host::findStage(name), system, image);
             return image;
         };
-        ok = save(folder, "1-grain.png", squarePixels(stage(host::Stage::Grain), 640)) && ok;
-        const RgbImage relief = stage(host::Stage::Relief);
+        ok = save(folder, "1-grain.png", squarePixels(stage("grain"), 640)) && ok;
+        const RgbImage relief = stage("relief");
         ok = save(folder, "2-relief.png", squarePixels(relief, 960)) && ok;
         // A closer look at the smoothing: the 64 × 40 piece of the frame (on an 8-pixel grid,
         // the first of the best) where lettering covers nearest to 40 percent, so that it shows
@@ -252,10 +253,10 @@ int main(int argc, char** argv) {
             paint.paste(relief, 320 + x0, y0, 64, 40, 65, 0);
             ok = save(folder, "2-smoothing.png", squarePixels(pair, 129 * 6)) && ok;
         }
-        ok = save(folder, "3-refraction.png", squarePixels(stage(host::Stage::Refraction), 960)) && ok;
-        ok = save(folder, "4-disc.png", squarePixels(stage(host::Stage::Disc), 640)) && ok;
-        ok = save(folder, "4-windows.png", squarePixels(stage(host::Stage::Windows), 960)) && ok;
-        ok = save(folder, "5-channels.png", squarePixels(stage(host::Stage::Channels), 800)) && ok;
+        ok = save(folder, "3-refraction.png", squarePixels(stage("refraction"), 960)) && ok;
+        ok = save(folder, "4-disc.png", squarePixels(stage("disc"), 640)) && ok;
+        ok = save(folder, "4-windows.png", squarePixels(stage("windows"), 960)) && ok;
+        ok = save(folder, "5-channels.png", squarePixels(stage("channels"), 800)) && ok;
         // The line pairs at pixel size: 32 columns and 40 rows of the screen, each screen pixel
         // 10 × 6 (5 wide to 3 tall, as on the 4:3 screen), beside the same rows blended.
         {
