@@ -63,3 +63,16 @@ bench/video_ratio.sh "$build" "$video_rounds" | awk '{
   printf "| recorder, a 20-second %s (1,400 passes) | %.2f s | ffmpeg alone, 1,400 frames of testsrc2: %.2f s | %.2f |\n", $2, $3, $4, $5 }'
 echo
 echo "Each ratio is the figure's time over its plain form's: under 1 the figure takes less time."
+
+# The display's cost all night: the window and the screensaver's hack beside the bare loop that
+# presents every refresh, at 1280 × 1024 on a virtual X screen (apps/window/bench/measure_cpu.sh);
+# the ratio reads as the share of the bare loop's processor time, lower is better.
+if command -v Xvfb > /dev/null && [ -x "$build/apps/window/glasspane" ]; then
+  apps/window/bench/measure_cpu.sh "$build" 20 1280x1024 | awk '
+    $3 == "%" { cpu[$1] = $2 }
+    END {
+      printf "\n| display, idle at 1280 x 1024 | processor | plain form | ratio |\n|---|---|---|---|\n"
+      printf "| window | %.1f %% of a core | bare present loop %.1f %% | %.3f |\n", cpu["glasspane"], cpu["bare-loop"], cpu["glasspane"] / cpu["bare-loop"]
+      printf "| screensaver hack (--root) | %.1f %% of a core | bare present loop %.1f %% | %.3f |\n", cpu["root"], cpu["bare-loop"], cpu["root"] / cpu["bare-loop"]
+    }'
+fi
