@@ -49,6 +49,6 @@ measure() {
   awk -v n="$name" -v r="$best_record" -v p="$best_plain" 'BEGIN { printf "video %s %.2f %.2f %.2f\n", n, r, p, r / p }'
 }
 
-measure mp4 mp4 320x400
-measure webm webm 320x400
+measure mp4 mp4 640x800
+measure webm webm 640x800
 measure mp4 mp4-for-sharing 1280x960 --for-sharing

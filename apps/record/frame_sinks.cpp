@@ -13,6 +13,7 @@
 #include "ffmpeg_process.h"
 #include "stop_signal.h"
 #include "timed_stream.h"
+#include "yuv_picture.h"
 #include "host/look.h"
 #include "host/output_file.h"
 #include "host/picture_file.h"
@@ -316,10 +317,20 @@ VideoSize videoSize(const Options& options) {
     return {options.look->outputWidth(ScreenWidth), options.look->outputHeight(ScreenLines)};
 }
 
-// H.264 and VP9 get each distinct picture once, with its time; FFV1 and the GIF get every pass
-// at the constant rate, so the lossless file keeps one frame a pass and the GIF its resampling.
+// H.264 and VP9 get each distinct picture once, with its time, in the encoder's own pixel format;
+// FFV1 and the GIF get every pass as RGB at the constant rate, so the lossless file keeps one
+// frame a pass and the GIF its resampling.
 bool handsDistinctPictures(const Options& options) {
     return options.video == VideoKind::Mp4 || options.video == VideoKind::Webm;
+}
+
+// The pictures H.264 and VP9 are handed. At the look's own pixels each pixel becomes 2 x 2 before
+// 4:2:0 subsampling, so a chroma sample never straddles two lines of the screen. A square-pixel
+// size arrives scaled already, in 4:2:0 only where no chroma sample spans a red/blue line and
+// its green line.
+YuvLayout videoLayout(const Options& options) {
+    if (!options.size) return YuvLayout::DoubledFourTwoZero;
+    return fitsFourTwoZero(*options.look, *options.size) ? YuvLayout::FourTwoZero : YuvLayout::FourFourFour;
 }
 
 class VideoSink final : public FrameSink {
@@ -329,40 +340,45 @@ public:
         process_ = std::make_unique<FfmpegProcess>("ffmpeg", ffmpegArguments(options, output_.writeName()));
         if (handsDistinctPictures(options)) {
             const VideoSize size = videoSize(options);
-            stream_ = std::make_unique<TimedStream>(size.width, size.height, options.fps);
+            layout_ = videoLayout(options);
+            stream_ = std::make_unique<TimedStream>(yuvWidth(layout_, size.width), yuvHeight(layout_, size.height),
+                                                    yuvFourCc(layout_), yuvBytes(layout_, size.width, size.height),
+                                                    options.fps);
             if (!process_->write(stream_->header())) failed(" before the first frame");
         }
     }
     void write(const pc::Picture& picture) override {
         checkScreen(picture);
         const std::uint64_t pass = frames_++;
-        if (stream_) {
-            // The same picture again costs the encoder nothing: it is not sent.
-            if (last_ != nullptr && picture.indices == shown_.indices && picture.palette == shown_.palette) {
-                repeated_ = true;
-                return;
-            }
-            shown_.indices = picture.indices;
-            shown_.palette = picture.palette;
+        if (!stream_) {
+            send(renderFrame(picture, *options_.look, options_.size, image_, scaled_).rgb, pass);
+            return;
         }
-        last_ = &renderFrame(picture, *options_.look, options_.size, image_, scaled_);
-        send(last_->rgb, pass);
+        // The same picture again costs the encoder nothing: it is not sent.
+        if (sent_ && picture.indices == shown_.indices && picture.palette == shown_.palette) {
+            repeated_ = true;
+            return;
+        }
+        shown_.indices = picture.indices;
+        shown_.palette = picture.palette;
+        sendPicture(renderFrame(picture, *options_.look, options_.size, image_, scaled_), pass);
     }
     void write(const host::RgbImage& image) override {
         const std::uint64_t pass = frames_++;
-        if (stream_) {
-            if (last_ != nullptr && image.rgb == last_->rgb) {
-                repeated_ = true;
-                return;
-            }
-            image_.rgb = image.rgb;
-            last_ = &image_;
+        if (!stream_) {
+            send(image.rgb, pass);
+            return;
         }
-        send(image.rgb, pass);
+        if (sent_ && image.rgb == image_.rgb) {
+            repeated_ = true;
+            return;
+        }
+        image_ = image;
+        sendPicture(image, pass);
     }
     void finish() override {
         // The last pass repeats what was shown: sent all the same, so the clip lasts as long.
-        if (stream_ && repeated_) send(last_->rgb, frames_ - 1);
+        if (stream_ && repeated_) send(yuv_, frames_ - 1);
         int status = process_->finish();
         if (status != 0) failed("", status);
         output_.commit();
@@ -387,9 +403,15 @@ public:
     }
 
 private:
-    void send(std::span<const std::uint8_t> rgb, std::uint64_t pass) {
+    void sendPicture(const host::RgbImage& image, std::uint64_t pass) {
+        toYuv(image, layout_, yuv_);
+        sent_ = true;
+        send(yuv_, pass);
+    }
+    // A frame's bytes: RGB at the constant rate, or a picture of the timed stream.
+    void send(std::span<const std::uint8_t> bytes, std::uint64_t pass) {
         repeated_ = false;
-        if ((stream_ && !process_->write(stream_->pictureHeader(pass))) || !process_->write(rgb))
+        if ((stream_ && !process_->write(stream_->pictureHeader(pass))) || !process_->write(bytes))
             failed(" after " + std::to_string(pass) + " frames");
     }
     // `when` is empty or says after how many frames; `status` is known once it was waited for.
@@ -406,9 +428,11 @@ private:
     OutputFile output_;
     std::unique_ptr<FfmpegProcess> process_;  // ended before the output file is removed
     std::unique_ptr<TimedStream> stream_;     // for an encoder handed each distinct picture once
-    host::RgbImage image_;
+    YuvLayout layout_ = YuvLayout::DoubledFourTwoZero;  // its pictures' pixel format
+    host::RgbImage image_;                    // the look's image (a stage's: the last one sent)
     host::RgbImage scaled_;
-    const host::RgbImage* last_ = nullptr;    // the last picture sent
+    std::vector<std::uint8_t> yuv_;           // the last picture sent to the timed stream
+    bool sent_ = false;                       // one has been sent
     pc::Picture shown_;                       // the screen it was made from
     bool repeated_ = false;                   // the last pass repeated it
     std::uint64_t frames_ = 0;
@@ -459,18 +483,9 @@ std::vector<std::string> ffmpegArguments(const Options& options, const std::stri
              "-i", "pipe:0"});
     }
     add({"-an", "-sn", "-map_metadata", "-1", "-fflags", "+bitexact", "-flags:v", "+bitexact"});
-    // Each pixel becomes a 2 x 2 block before 4:2:0 subsampling, so a chroma sample never
-    // straddles two lines of the screen; the colour conversion is done in the same step.
-    std::string chroma = "yuv420p";
-    std::string convert = "scale=iw*2:ih*2:flags=neighbor:out_color_matrix=bt709:out_range=tv,"
-                          "format=yuv420p,setsar=" + aspect;
-    if (options.size) {
-        // Square pixels, already at their size: converted alone, in 4:2:0 only where no chroma
-        // sample spans a red/blue line and its green line.
-        if (!fitsFourTwoZero(look, *options.size)) chroma = "yuv444p";
-        convert = "scale=iw:ih:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=" + chroma +
-                  ",setsar=1/1";
-    }
+    // The pictures come in the encoder's pixel format (videoLayout): nothing is converted.
+    const std::string chroma = yuvPixelFormat(videoLayout(options));
+    const std::string convert = "setsar=" + aspect;
     std::string tags[] = {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
                           "-color_range", "tv"};
     switch (options.video) {

@@ -50,8 +50,9 @@ void appendText(Bytes& out, std::uint32_t id, std::string_view text) {
 
 }  // namespace
 
-TimedStream::TimedStream(std::uint32_t width, std::uint32_t height, std::uint32_t fps)
-    : fps_(fps), pictureBytes_(std::uint64_t{width} * height * 3) {
+TimedStream::TimedStream(std::uint32_t width, std::uint32_t height, std::uint32_t fourCc, std::uint64_t pictureBytes,
+                         std::uint32_t fps)
+    : fps_(fps), pictureBytes_(pictureBytes) {
     Bytes ebml;
     appendUnsigned(ebml, 0x4286, 1);  // EBMLVersion
     appendUnsigned(ebml, 0x42F7, 1);  // EBMLReadVersion
@@ -75,7 +76,9 @@ TimedStream::TimedStream(std::uint32_t width, std::uint32_t height, std::uint32_
     Bytes video;
     appendUnsigned(video, 0xB0, width);   // PixelWidth
     appendUnsigned(video, 0xBA, height);  // PixelHeight
-    appendElement(video, 0x2EB524, Bytes{'R', 'G', 'B', 24});  // ColourSpace: packed 24-bit RGB
+    // ColourSpace: the pixel format's four characters, first to last.
+    appendElement(video, 0x2EB524, Bytes{static_cast<std::uint8_t>(fourCc >> 24), static_cast<std::uint8_t>(fourCc >> 16),
+                                         static_cast<std::uint8_t>(fourCc >> 8), static_cast<std::uint8_t>(fourCc)});
     Bytes track;
     appendUnsigned(track, 0xD7, 1);    // TrackNumber
     appendUnsigned(track, 0x73C5, 1);  // TrackUID

@@ -1,5 +1,5 @@
-// Pictures with their presentation times, as a Matroska stream of uncompressed RGB for ffmpeg's
-// standard input: a picture that repeats the one before is never sent, so the encoder works
+// Pictures with their presentation times, as a Matroska stream of uncompressed pictures for
+// ffmpeg's standard input: a picture that repeats the one before is never sent, so the encoder works
 // only on what changes, and every picture still appears at the time of its pass. Each picture
 // is a cluster of its own (a cluster's time has no limit, a block's offset in it would).
 #pragma once
@@ -12,11 +12,14 @@ namespace glasspane::record {
 
 class TimedStream {
 public:
-    TimedStream(std::uint32_t width, std::uint32_t height, std::uint32_t fps);
+    // Pictures of `width` x `height` in the pixel format of the four-character code `fourCc`
+    // (as ffmpeg names uncompressed formats, such as I420), `pictureBytes` each.
+    TimedStream(std::uint32_t width, std::uint32_t height, std::uint32_t fourCc, std::uint64_t pictureBytes,
+                std::uint32_t fps);
     // The stream's header: EBML, a segment of unknown size, its timing and its one video track.
     std::span<const std::uint8_t> header() const { return header_; }
     // What goes before the picture of `pass` (cluster, time, simple block); the picture's
-    // width × height × 3 bytes follow it.
+    // bytes follow it.
     std::span<const std::uint8_t> pictureHeader(std::uint64_t pass);
     // A pass's time in the stream's units (microseconds), rounded to the nearest.
     std::uint64_t passTime(std::uint64_t pass) const;
