@@ -49,6 +49,11 @@ FfmpegProcess::FfmpegProcess(const std::string& program, const std::vector<std::
                                         "package ffmpeg)");
         throw RecordError("cannot start " + program + ": " + std::strerror(failed));
     }
+    // A pipe that holds a whole picture or more: each is written in one go, while the encoder
+    // works on the ones before, instead of 16 pages at a time, each waiting for ffmpeg to read.
+    // Where the system refuses that size, the pipe stays as it is.
+    for (int size = 1 << 20; size >= 1 << 16; size /= 2)
+        if (fcntl(process_->input(), F_SETPIPE_SZ, size) >= 0) break;
 }
 
 FfmpegProcess::~FfmpegProcess() {
