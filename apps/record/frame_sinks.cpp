@@ -485,7 +485,7 @@ std::vector<std::string> ffmpegArguments(const Options& options, const std::stri
     add({"-an", "-sn", "-map_metadata", "-1", "-fflags", "+bitexact", "-flags:v", "+bitexact"});
     // The pictures come in the encoder's pixel format (videoLayout): nothing is converted.
     const std::string chroma = yuvPixelFormat(videoLayout(options));
-    const std::string convert = "setsar=" + aspect;
+    const std::string pixelShape = "setsar=" + aspect;
     std::string tags[] = {"-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
                           "-color_range", "tv"};
     switch (options.video) {
@@ -493,13 +493,13 @@ std::vector<std::string> ffmpegArguments(const Options& options, const std::stri
         // No B-frames: with pictures at uneven times they would leave the mp4 short of its last one.
         // superfast at 17 keeps more than medium at 16 did (44 dB against 43 here, in a file half
         // as large again) in about a third of the time.
-        add({"-vf", convert, "-c:v", "libx264", "-preset", "superfast", "-crf", "17", "-bf", "0", "-threads", EncoderThreads,
+        add({"-vf", pixelShape, "-c:v", "libx264", "-preset", "superfast", "-crf", "17", "-bf", "0", "-threads", EncoderThreads,
              "-pix_fmt", chroma});
         a.insert(a.end(), std::begin(tags), std::end(tags));
         add({"-movflags", "+faststart", "-f", "mp4"});
         break;
     case VideoKind::Webm:
-        add({"-vf", convert, "-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good",
+        add({"-vf", pixelShape, "-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good",
              "-cpu-used", "4", "-row-mt", "1", "-threads", EncoderThreads, "-pix_fmt", chroma});
         a.insert(a.end(), std::begin(tags), std::end(tags));
         add({"-f", "webm"});
