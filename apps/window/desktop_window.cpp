@@ -55,7 +55,9 @@ SDL_Renderer* createRenderer(SDL_Window* window) {
     }
     if (renderer == nullptr) {
         // Straight to the window through shared memory, not through a GL context made behind it.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // Only X has such a path: elsewhere (Wayland) SDL shows the window's surface through a GL
+        // renderer of its own, and refusing it would leave no renderer at all.
+        if (isX11(window)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
     return renderer;
