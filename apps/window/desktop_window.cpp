@@ -112,6 +112,7 @@ private:
         while (SDL_PollEvent(&event) != 0) {
             switch (event.type) {
             case SDL_QUIT:
+                endIfDisplayLost(screen_.window);
                 closing_ = true;
                 break;
             case SDL_KEYDOWN:

@@ -287,37 +287,55 @@ TEST(WindowOnWayland, InAWindowAndFullScreenAfterF11) {
     expectEscExit(program);
 }
 
-// Closing the window (the compositor's close, as a title bar's button does) and SIGTERM end
-// the system as Esc does.
+// Every way out: closing the window (the compositor's close, as a title bar's button does) and
+// SIGTERM end the system as Esc does; a compositor that goes away ends it with the credits all
+// the same, the no-display code and one line that says so.
 struct WayOut {
     const char* name;
-    enum { CloseWindow, Terminate } how;
+    enum { CloseWindow, Terminate, CompositorEnds } how;
+    int code;
+    const char* error;
 };
 
 void PrintTo(const WayOut& c, std::ostream* os) { *os << c.name; }
 
 class WindowOnWaylandEnding : public testing::TestWithParam<WayOut> {};
 
-TEST_P(WindowOnWaylandEnding, EndsAsEscDoes) {
-    Sway sway(testName());
-    SKIP_WITHOUT(sway);
-    Program program = startGlasspane(sway, GetParam().name);
+TEST_P(WindowOnWaylandEnding, EndsWithTheCredits) {
+    const WayOut& c = GetParam();
+    auto sway = std::make_unique<Sway>(testName());
+    SKIP_WITHOUT(*sway);
+    Program program = startGlasspane(*sway, c.name);
     std::string fault = "no screenshot";
-    ASSERT_TRUE(sway.screenshotUntil(Clock::now() + 30s, [&](const Screenshot& s) {
+    ASSERT_TRUE(sway->screenshotUntil(Clock::now() + 30s, [&](const Screenshot& s) {
         fault = fullScreenFault(s);
         return fault.empty();
     })) << fault << "\n" << program.err();
-    if (GetParam().how == WayOut::CloseWindow) {
-        ASSERT_EQ(sway.swaymsg({"[title=\"^glasspane$\"]", "kill"}), 0);
-    } else {
+    switch (c.how) {
+    case WayOut::CloseWindow:
+        ASSERT_EQ(sway->swaymsg({"[title=\"^glasspane$\"]", "kill"}), 0);
+        break;
+    case WayOut::Terminate:
         kill(program.pid(), SIGTERM);
+        break;
+    case WayOut::CompositorEnds:
+        sway.reset();
+        break;
     }
-    expectEscExit(program);
+    const auto status = program.waitForExit(30s);
+    ASSERT_TRUE(status.has_value()) << "still running";
+    ASSERT_EQ(status->signal, 0) << "ended by signal " << status->signal << "\n" << program.err();
+    EXPECT_EQ(status->code, c.code) << program.err();
+    EXPECT_EQ(program.out(), creditsOnStdout());
+    EXPECT_EQ(program.err(), c.error);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, WindowOnWaylandEnding,
-                         testing::Values(WayOut{"closed", WayOut::CloseWindow},
-                                         WayOut{"sigterm", WayOut::Terminate}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, WindowOnWaylandEnding,
+    testing::Values(WayOut{"closed", WayOut::CloseWindow, 0, ""},
+                    WayOut{"sigterm", WayOut::Terminate, 0, ""},
+                    WayOut{"compositor_ends", WayOut::CompositorEnds, 2,
+                           "glasspane: the display was lost (its connection closed)\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
