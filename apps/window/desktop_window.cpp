@@ -14,6 +14,7 @@
 #include "host/look.h"
 #include "host/system_run.h"
 #include "key_input.h"
+#include "leak_check.h"
 #include "lost_window.h"
 #include "presenter.h"
 #include "run_ending.h"
@@ -49,14 +50,17 @@ bool rasterisesInSoftware(SDL_Renderer* renderer) {
 SDL_Renderer* createRenderer(SDL_Window* window) {
     // No vsync: the loop paces itself, and presents only when the picture changed.
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer != nullptr && rasterisesInSoftware(renderer)) {
+    // A software GL gives way to X's shared memory. Only X has such a path: on Wayland SDL shows
+    // even the software renderer's surface through a GL renderer of its own, so the GL renderer
+    // is kept (it scales the small picture itself, which costs less than drawing the whole
+    // window on the processor and copying it through the same GL).
+    if (renderer != nullptr && isX11(window) && rasterisesInSoftware(renderer)) {
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
     }
     if (renderer == nullptr) {
-        // Straight to the window through shared memory, not through a GL context made behind it.
-        // Only X has such a path: elsewhere (Wayland) SDL shows the window's surface through a GL
-        // renderer of its own, and refusing it would leave no renderer at all.
+        // Straight to the window through shared memory, not through a GL context made behind it;
+        // elsewhere that hint would leave no renderer at all.
         if (isX11(window)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
@@ -89,6 +93,7 @@ public:
         presenter_.emplace(screen_.renderer);
     }
     ~DesktopWindow() {
+        lookForLeaksBeforeSdlUnloads();
         presenter_.reset();
         closeScreen(screen_);
     }
