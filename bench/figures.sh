@@ -2,12 +2,14 @@
 # The speed figures beside the plain forms they are held against, measured in one run: the
 # plain-C forms of the per-frame work (bench/plain_floor.c, built -O3 for this processor), the
 # benchmarks, and the recorder's frames a second for raw, mp4 and mkv output. Each figure is the
-# best of ROUNDS rounds, the plain forms and the benchmarks taking turns. A report, never a test.
-# Usage: bench/figures.sh [BUILD-DIR] [ROUNDS]
+# best of ROUNDS rounds, the plain forms and the benchmarks taking turns; the 20-second clips
+# beside ffmpeg alone (bench/video_ratio.sh) the best of VIDEO-ROUNDS. A report, never a test.
+# Usage: bench/figures.sh [BUILD-DIR] [ROUNDS] [VIDEO-ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
 rounds=${2:-5}
+video_rounds=${3:-2}
 bench=$build/bench/glasspane-bench
 record=$build/apps/record/glasspane-record
 for program in "$bench" "$record"; do
@@ -55,3 +57,22 @@ awk -v g="$gather" -v p="$present" -v s="$scanout" -v pass="$pass" -v plain="$pl
   printf "| recorder, mp4 | %.0f frames/s | | |\n", mp4
   printf "| recorder, mkv | %.0f frames/s | | |\n", mkv
 }'
+# A clip takes its playing time's passes; its plain form is ffmpeg encoding as many frames of its
+# own test picture, at the size and with the settings the recorder gives it.
+bench/video_ratio.sh "$build" "$video_rounds" | awk '{
+  printf "| recorder, a 20-second %s (1,400 passes) | %.2f s | ffmpeg alone, 1,400 frames of testsrc2: %.2f s | %.2f |\n", $2, $3, $4, $5 }'
+echo
+echo "Each ratio is the figure's time over its plain form's: under 1 the figure takes less time."
+
+# The display's cost all night: the window and the screensaver's hack beside the bare loop that
+# presents every refresh, at 1280 × 1024 on a virtual X screen (apps/window/bench/measure_cpu.sh);
+# the ratio reads as the share of the bare loop's processor time, lower is better.
+if command -v Xvfb > /dev/null && [ -x "$build/apps/window/glasspane" ]; then
+  apps/window/bench/measure_cpu.sh "$build" 20 1280x1024 | awk '
+    $3 == "%" { cpu[$1] = $2 }
+    END {
+      printf "\n| display, idle at 1280 x 1024 | processor | plain form | ratio |\n|---|---|---|---|\n"
+      printf "| window | %.1f %% of a core | bare present loop %.1f %% | %.3f |\n", cpu["glasspane"], cpu["bare-loop"], cpu["glasspane"] / cpu["bare-loop"]
+      printf "| screensaver hack (--root) | %.1f %% of a core | bare present loop %.1f %% | %.3f |\n", cpu["root"], cpu["bare-loop"], cpu["root"] / cpu["bare-loop"]
+    }'
+fi

@@ -1,7 +1,7 @@
 # glasspane_embed(<output.cpp> INPUT <file> NAME <array> SIZE <bytes>): a rule that turns a binary
 # file into a C++ source defining `const std::uint8_t glasspane::<array>[<bytes>]`, remade when the
 # file changes; the build fails when the file is not <bytes> long.
-set(GLASSPANE_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/embed.cmake)
+set(GLASSPANE_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/embed_bytes.cmake)
 
 function(glasspane_embed output)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "INPUT;NAME;SIZE" "")

@@ -1,17 +1,19 @@
-// make-docs-pictures FOLDER: the pictures of docs/how-it-works.md, made from the system's own
-// buffers through the stage view, on one simulated start. The same build gives the same bytes:
-// the docs_pictures_are_current test runs it again and compares.
+// make-docs-pictures FOLDER: the pictures of docs/how-it-works.md and the README's picture of the
+// screen, made from the system's own buffers through the stage view, on one simulated start. The
+// same build gives the same bytes: the docs_pictures_are_current test runs it again and compares.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/look.h"
 #include "host/painter.h"
 #include "host/picture_file.h"
+#include "host/sharp_scale.h"
 #include "host/stage_view.h"
 #include "host/system_run.h"
 
@@ -215,12 +217,12 @@ int main(int argc, char** argv) {
         }
 
         if (pass != StagesPass) continue;
-        const auto stage = [&](host::Stage which) {
-            view.draw(which, system, image);
+        const auto stage = [&](std::string_view name) {
+            view.draw(*host::findStage(name), system, image);
             return image;
         };
-        ok = save(folder, "1-grain.png", squarePixels(stage(host::Stage::Grain), 640)) && ok;
-        const RgbImage relief = stage(host::Stage::Relief);
+        ok = save(folder, "1-grain.png", squarePixels(stage("grain"), 640)) && ok;
+        const RgbImage relief = stage("relief");
         ok = save(folder, "2-relief.png", squarePixels(relief, 960)) && ok;
         // A closer look at the smoothing: the 64 × 40 piece of the frame (on an 8-pixel grid,
         // the first of the best) where lettering covers nearest to 40 percent, so that it shows
@@ -251,10 +253,10 @@ int main(int argc, char** argv) {
             paint.paste(relief, 320 + x0, y0, 64, 40, 65, 0);
             ok = save(folder, "2-smoothing.png", squarePixels(pair, 129 * 6)) && ok;
         }
-        ok = save(folder, "3-refraction.png", squarePixels(stage(host::Stage::Refraction), 960)) && ok;
-        ok = save(folder, "4-disc.png", squarePixels(stage(host::Stage::Disc), 640)) && ok;
-        ok = save(folder, "4-windows.png", squarePixels(stage(host::Stage::Windows), 960)) && ok;
-        ok = save(folder, "5-channels.png", squarePixels(stage(host::Stage::Channels), 800)) && ok;
+        ok = save(folder, "3-refraction.png", squarePixels(stage("refraction"), 960)) && ok;
+        ok = save(folder, "4-disc.png", squarePixels(stage("disc"), 640)) && ok;
+        ok = save(folder, "4-windows.png", squarePixels(stage("windows"), 960)) && ok;
+        ok = save(folder, "5-channels.png", squarePixels(stage("channels"), 800)) && ok;
         // The line pairs at pixel size: 32 columns and 40 rows of the screen, each screen pixel
         // 10 × 6 (5 wide to 3 tall, as on the 4:3 screen), beside the same rows blended.
         {
@@ -291,5 +293,15 @@ int main(int argc, char** argv) {
         ok = false;
     }
     ok = save(folder, "4-lights-path.png", lightsPlot(moments)) && ok;
+    // The README's picture: the screen at the run's last pass as the window shows it on a
+    // 1600 × 1200 screen, exactly 5 × 3 of the mode's 320 × 400.
+    {
+        run.pc().scanOut(screen);
+        RgbImage lines;
+        RgbImage shown;
+        host::findLook("lines")->render(screen, lines);
+        host::scaleSharp(lines, 1600, 1200, shown);
+        ok = save(folder, "screen-1600x1200.png", shown) && ok;
+    }
     return ok ? Written : Failed;
 }

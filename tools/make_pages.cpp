@@ -51,17 +51,15 @@ int main(int argc, char** argv) {
         fail("usage: make-pages --font <file.ttf> --output <pages.bin> [--preview <pages.pgm>]");
 
     PagePictureSet pages{};
-    try {
-        Typesetter setter(font);
-        for (std::size_t p = 0; p < BuiltInTexts.size(); ++p) {
-            const SetPage set = setter.setPage(BuiltInTexts[p], static_cast<int>(p) + 1);
-            std::cerr << "make-pages: page " << p + 1 << " at " << set.em << " px to the em, letters "
-                      << set.letterHeight << " px high\n";
-            std::copy(set.picture.begin(), set.picture.end(),
-                      pages.begin() + static_cast<std::ptrdiff_t>(p * set.picture.size()));
-        }
-    } catch (const LetteringError& error) {
-        fail(error.what());
+    Outcome<Typesetter> setter = Typesetter::fromFile(font);
+    if (!setter) fail(setter.refusal);
+    for (std::size_t p = 0; p < BuiltInTexts.size(); ++p) {
+        const Outcome<SetPage> set = setter->setPage(BuiltInTexts[p], static_cast<int>(p) + 1);
+        if (!set) fail(set.refusal);
+        std::cerr << "make-pages: page " << p + 1 << " at " << set->em << " px to the em, letters "
+                  << set->letterHeight << " px high\n";
+        std::copy(set->picture.begin(), set->picture.end(),
+                  pages.begin() + static_cast<std::ptrdiff_t>(p * set->picture.size()));
     }
 
     std::ofstream out(output, std::ios::binary);

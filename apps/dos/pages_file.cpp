@@ -13,8 +13,6 @@ namespace glasspane {
 namespace {
 
 constexpr std::size_t PicturesBytes = std::size_t{PagePictureBytes} * PageCount;
-constexpr std::size_t RowBytes = 40;
-constexpr std::size_t Rows = PagePictureBytes / RowBytes;
 
 // One line of text built in place: no heap. Its operations stay calls, not copies in each caller:
 // the program segment is small.
@@ -44,23 +42,6 @@ private:
     char text_[256] = {};
     std::size_t length_ = 0;
 };
-
-// Lettering is drawn one row lower and one column further right, so nothing in a picture's last
-// row or column reaches the glass; every host refuses such a file rather than drop part of it.
-const char* lastRowOrColumnSet(const std::uint8_t* picture) {
-    bool row = false;
-    for (std::size_t i = 0; i < RowBytes; ++i) {
-        row = row || picture[(Rows - 1) * RowBytes + i] != 0;
-    }
-    bool column = false;
-    for (std::size_t y = 0; y < Rows; ++y) {
-        column = column || (picture[y * RowBytes + RowBytes - 1] & 1u) != 0;
-    }
-    if (row && column) return "row and column";
-    if (row) return "row";
-    if (column) return "column";
-    return nullptr;
-}
 
 void addDosError(Line& line, std::uint16_t code) {
     line.add(" (");
@@ -122,7 +103,8 @@ void readPagesFile(Platform& platform, std::string_view name) {
     }
     if (reading.fault == FileFault::None) {
         for (std::uint32_t picture = 0; picture < PageCount; ++picture) {
-            const char* where = lastRowOrColumnSet(dosBuiltInPages + std::size_t{picture} * PagePictureBytes);
+            const char* where = letteredPageEdge(std::span<const std::uint8_t, PagePictureBytes>(
+                dosBuiltInPages + std::size_t{picture} * PagePictureBytes, PagePictureBytes));
             if (where != nullptr) {
                 line.add("picture ");
                 line.addNumber(picture + 1u);

@@ -6,86 +6,57 @@
 
 #include <cerrno>
 #include <csetjmp>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <stdexcept>
+#include <fcntl.h>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "host/output_file.h"
 #include "host/run_options.h"
 #include "lettering/lettering.h"
+#include "lettering/page_font.h"
 
 namespace {
 
 using namespace glasspane::lettering;
 namespace fs = std::filesystem;
+using glasspane::host::OutputFile;
+using glasspane::host::OutputFileError;
 
 constexpr int UsageExitCode = 2;
 
-// A file written beside its destination under a new name of its own and renamed over it once
-// whole, so a failure leaves whatever was there before and no half-written file.
-class ReplacingFile {
+// A file that cannot be written: one line for the user.
+class WriteError : public std::runtime_error {
 public:
-    explicit ReplacingFile(std::string path) : path_(std::move(path)) {
-        std::string name = path_ + ".XXXXXX";
-        const int fd = mkstemp(name.data());
-        if (fd < 0) throw LetteringError(path_ + ": " + std::strerror(errno));
-        // mkstemp makes it private; the finished file gets the mode a new file would.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-        close(fd);
-        partial_ = name;
-    }
-    ~ReplacingFile() {
-        if (!done_) {
-            std::error_code ignored;
-            fs::remove(partial_, ignored);
-        }
-    }
-    ReplacingFile(const ReplacingFile&) = delete;
-    ReplacingFile& operator=(const ReplacingFile&) = delete;
-
-    const std::string& partial() const { return partial_; }
-    void commit() {
-        std::error_code error;
-        fs::rename(partial_, path_, error);
-        if (error) throw LetteringError(path_ + ": " + error.message());
-        done_ = true;
-    }
-
-private:
-    std::string path_;
-    std::string partial_;
-    bool done_ = false;
+    using std::runtime_error::runtime_error;
 };
 
-void writePictures(const std::string& path, const PagePictureSet& pages) {
-    ReplacingFile file(path);
-    {
-        std::ofstream out(file.partial(), std::ios::binary | std::ios::trunc);
-        if (!out) throw LetteringError(path + ": " + std::strerror(errno));
-        out.write(reinterpret_cast<const char*>(pages.data()),
-                  static_cast<std::streamsize>(pages.size()));
-        out.close();
-        if (!out) throw LetteringError(path + ": cannot be written");
-    }
-    file.commit();
+// An 8-bit grey PNG with no time stamp, so the same texts give the same bytes; made in memory,
+// so that both outputs are whole before either takes its name.
+void appendBytes(png_structp png, png_bytep bytes, png_size_t size) {
+    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(bytes), size);
 }
+void flushNothing(png_structp) {}
 
-// An 8-bit grey PNG with no time stamp, so the same texts give the same bytes.
-bool writeGreyPng(std::FILE* out, const GreyImage& image) {
+std::string greyPng(const GreyImage& image) {
+    std::string bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
         png_destroy_write_struct(&png, &info);
-        return false;
+        throw WriteError("--preview: the picture could not be made");
     }
-    png_init_io(png, out);
+    png_set_write_fn(png, &bytes, appendBytes, flushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
                  static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_GRAY,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -94,17 +65,58 @@ bool writeGreyPng(std::FILE* out, const GreyImage& image) {
         png_write_row(png, image.pixels.data() + static_cast<std::size_t>(y * image.width));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
+// All of `bytes` to an open file; false with errno set when a write fails.
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
     return true;
 }
 
-void writePreview(const std::string& path, const GreyImage& image) {
-    ReplacingFile file(path);
-    std::FILE* out = std::fopen(file.partial().c_str(), "wb");
-    if (out == nullptr) throw LetteringError("--preview " + path + ": " + std::strerror(errno));
-    const bool written = writeGreyPng(out, image);
-    const bool closed = std::fclose(out) == 0;
-    if (!written || !closed) throw LetteringError("--preview " + path + ": cannot be written");
-    file.commit();
+// One output: what stands at its name decides how it is written (see host/output_file.h).
+struct Output {
+    std::unique_ptr<OutputFile> file;
+    std::string label;
+    std::string bytes;
+};
+
+void writeOut(Output& output) {
+    int fd = output.file->takeDescriptor();
+    if (output.file->kind() == OutputFile::Kind::Stream) {
+        while ((fd = open(output.file->path().c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+        }
+        if (fd < 0) throw WriteError(output.label + ": " + std::strerror(errno));
+    }
+    const bool written = writeAll(fd, output.bytes);
+    const int writeError = errno;
+    const int closeError = close(fd) == 0 ? 0 : errno;
+    if (!written) throw WriteError(output.label + ": " + std::strerror(writeError));
+    if (closeError != 0) throw WriteError(output.label + ": " + std::strerror(closeError));
+}
+
+// Both files or neither: each is written whole beside its name (a device or a pipe last, as
+// it cannot be taken back), and only then do they take their names.
+void writeOutputs(std::vector<Output>& outputs) {
+    for (Output& output : outputs)
+        if (output.file->kind() != OutputFile::Kind::Stream) writeOut(output);
+    for (Output& output : outputs)
+        if (output.file->kind() == OutputFile::Kind::Stream) writeOut(output);
+    for (Output& output : outputs) output.file->commit();
+}
+
+// Whether two names lead to one file (through links, "." and "..", or a second hard link).
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
+    return fs::weakly_canonical(a, error) == fs::weakly_canonical(b, error);
 }
 
 }  // namespace
@@ -117,7 +129,9 @@ int main(int argc, char** argv) {
                    "Each text is one page, / breaks a line (--text \"happy/new year\"); with fewer "
                "than five texts they repeat in order. Texts are UTF-8. A text whose letters "
                "would be under " + std::to_string(LeastLetterHeight) +
-               " pixels high to fit, or with a character the font lacks, is refused.") +
+               " pixels high to fit, longer than " + std::to_string(MostCharacters) +
+               " characters, or with a character the font lacks, is refused. Right-to-left "
+               "scripts run right to left; the direction marks and controls are honoured.") +
                "\n\n" +
                glasspane::host::exitCodesHelp(glasspane::host::Program::Pages));
     glasspane::host::usePlainHelp(app);
@@ -145,12 +159,28 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "glasspane-pages: %s (see --help)\n", e.what());
         return UsageExitCode;
     }
+    Outcome<Typesetter> setter = openPageFont();
+    Outcome<PagePictureSet> pages =
+        setter ? setPages(*setter, texts) : Outcome<PagePictureSet>::refused(setter.refusal);
+    if (!pages) {
+        std::fprintf(stderr, "glasspane-pages: %s\n", pages.refusal.c_str());
+        return UsageExitCode;
+    }
+    std::signal(SIGPIPE, SIG_IGN);  // a pipe closed early shows as a failed write
     try {
-        Typesetter setter(findPageFont());
-        const PagePictureSet pages = setPages(setter, texts);
-        writePictures(output, pages);
-        if (!preview.empty()) writePreview(preview, previewImage(pages));
-    } catch (const LetteringError& error) {
+        if (!preview.empty() && sameFile(output, preview))
+            throw WriteError("--preview " + preview + ": names the same file as -o");
+        std::vector<Output> outputs;
+        outputs.push_back({std::make_unique<OutputFile>(output, "-o " + output, true), "-o " + output,
+                           std::string(reinterpret_cast<const char*>(pages->data()), pages->size())});
+        if (!preview.empty())
+            outputs.push_back({std::make_unique<OutputFile>(preview, "--preview " + preview, true),
+                               "--preview " + preview, greyPng(previewImage(*pages))});
+        writeOutputs(outputs);
+    } catch (const WriteError& error) {
+        std::fprintf(stderr, "glasspane-pages: %s\n", error.what());
+        return UsageExitCode;
+    } catch (const OutputFileError& error) {
         std::fprintf(stderr, "glasspane-pages: %s\n", error.what());
         return UsageExitCode;
     }

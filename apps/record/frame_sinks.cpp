@@ -12,7 +12,9 @@
 
 #include "ffmpeg_process.h"
 #include "stop_signal.h"
+#include "timed_stream.h"
 #include "host/look.h"
+#include "host/output_file.h"
 #include "host/picture_file.h"
 #include "host/sharp_scale.h"
 #include "host/stage_view.h"
@@ -62,118 +64,21 @@ std::string framesWritten(std::uint64_t count) {
     return "frames 0 to " + std::to_string(count - 1) + " were written";
 }
 
-const char* kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISFIFO(mode)) return "a named pipe";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
-}
-
-mode_t currentUmask() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
-
-// Where a raw or video file goes. A regular file (new, or one that is there and is replaced)
-// is written under a temporary name beside it and renamed into place once complete, so a run
-// that fails or is stopped leaves what was there as it was and removes only its own file. A
-// character device or a named pipe (raw frames only: /dev/null for a throwaway run) is written
-// as it is and never removed. Anything else that is there is refused before the run starts.
-class OutputFile {
+// The output's file (see host/output_file.h), with its faults as the recorder's own.
+class OutputFile : public host::OutputFile {
 public:
-    enum class Kind { New, Replaced, Stream };
-
-    OutputFile(const std::string& path, bool streamsAllowed) : path_(path), final_(path) {
-        struct stat status {};
-        if (lstat(path.c_str(), &status) != 0) {
-            // A missing folder on the way is named by the folder check below.
-            if (errno != ENOENT && errno != ENOTDIR) throw RecordError("-o " + path + ": " + std::strerror(errno));
-            kind_ = Kind::New;
-        } else {
-            if (S_ISLNK(status.st_mode)) {
-                if (stat(path.c_str(), &status) != 0)
-                    throw RecordError("-o " + path + ": a symbolic link to " +
-                                      (errno == ENOENT ? std::string("nothing") : std::strerror(errno)));
-                std::error_code error;
-                final_ = std::filesystem::canonical(path, error).string();
-                if (error) throw RecordError("-o " + path + ": " + error.message());
-            }
-            if (S_ISREG(status.st_mode)) {
-                kind_ = Kind::Replaced;
-                mode_ = status.st_mode & 07777;
-            } else if (streamsAllowed && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
-                kind_ = Kind::Stream;
-            } else {
-                throw RecordError("-o " + path + ": there is " + kindOf(status.st_mode) + " of that name; " +
-                                  (streamsAllowed ? "raw frames go to a regular file, a character device or a named pipe"
-                                                  : "only a regular file is replaced"));
-            }
-        }
-        if (kind_ == Kind::Stream) return;
-        checkFolder(final_);
-        std::filesystem::path at(final_);
-        std::string hidden = ".";
-        hidden += at.filename().string();
-        hidden += ".XXXXXX";
-        temporary_ = (at.parent_path() / hidden).string();
-        int fd = mkostemp(temporary_.data(), O_CLOEXEC);
-        if (fd < 0) {
-            temporary_.clear();
-            throw RecordError("-o " + path + ": cannot make a file beside it: " + std::strerror(errno));
-        }
-        fchmod(fd, kind_ == Kind::Replaced ? mode_ : (0666 & ~currentUmask()));
-        fd_ = fd;
+    OutputFile(const std::string& path, bool streamsAllowed) try
+        : host::OutputFile(path, "-o " + path, streamsAllowed) {
+    } catch (const host::OutputFileError& error) {
+        throw RecordError(error.what());
     }
-    ~OutputFile() {
-        closeFile();
-        if (!temporary_.empty()) unlink(temporary_.c_str());
-    }
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-
-    Kind kind() const { return kind_; }
-    const std::string& path() const { return path_; }
-    // The name to write to, and the open file when it is a temporary one.
-    const std::string& writeName() const { return kind_ == Kind::Stream ? path_ : temporary_; }
-    int takeDescriptor() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void closeFile() {
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
-    }
-    // The complete output takes its name.
     void commit() {
-        if (temporary_.empty()) return;
-        if (rename(temporary_.c_str(), final_.c_str()) != 0)
-            throw RecordError("-o " + path_ + ": cannot be put in place: " + std::strerror(errno));
-        temporary_.clear();
-    }
-    // Removes the unfinished file, which this run made, and says what became of the output.
-    std::string abandon() {
-        closeFile();
-        if (!temporary_.empty()) unlink(temporary_.c_str());
-        temporary_.clear();
-        switch (kind_) {
-        case Kind::New: return path_ + " was not made";
-        case Kind::Replaced: return path_ + " is left as it was";
-        case Kind::Stream: break;
+        try {
+            host::OutputFile::commit();
+        } catch (const host::OutputFileError& error) {
+            throw RecordError(error.what());
         }
-        return {};
     }
-
-private:
-    std::string path_;
-    std::string final_;  // where a symbolic link leads
-    std::string temporary_;
-    Kind kind_ = Kind::New;
-    mode_t mode_ = 0644;
-    int fd_ = -1;
 };
 
 // A raw file that would not fit is refused before the run.
@@ -351,23 +256,113 @@ private:
     std::uint64_t frames_ = 0;
 };
 
+// One still: the frame at the end of the run, written once the run is complete.
+class PngStillSink final : public FrameSink {
+public:
+    PngStillSink(const std::string& path, const host::Look& look, std::optional<OutputSize> size)
+        : path_(path), look_(look), size_(size) {
+        // What stands at the name is looked at now, not after the whole run.
+        const OutputFile check(path, false);
+        existed_ = check.kind() == OutputFile::Kind::Replaced;
+    }
+    void write(const pc::Picture& picture) override {
+        checkScreen(picture);
+        last_.indices = picture.indices;
+        last_.palette = picture.palette;
+        last_.width = picture.width;
+        last_.height = picture.height;
+        ++frames_;
+    }
+    void write(const host::RgbImage& image) override {
+        stage_ = image;
+        ++frames_;
+    }
+    void finish() override {
+        if (frames_ == 0) return;
+        std::string error;
+        const bool written =
+            stage_.rgb.empty()
+                ? host::writePng(path_, renderFrame(last_, look_, size_, image_, scaled_), error)
+                : host::writePng(path_, stage_, {host::StagePixelAcross, host::StagePixelDown}, error);
+        if (!written) throw RecordError(error);
+    }
+    std::string abandon() override { return path_ + (existed_ ? " is left as it was" : " was not made"); }
+    std::string destination() const override {
+        return "to " + path_ + " (frame " + std::to_string(frames_ == 0 ? 0 : frames_ - 1) + ")";
+    }
+
+private:
+    std::string path_;
+    const host::Look& look_;
+    std::optional<OutputSize> size_;
+    bool existed_ = false;
+    pc::Picture last_;
+    host::RgbImage stage_;
+    host::RgbImage image_;
+    host::RgbImage scaled_;
+    std::uint64_t frames_ = 0;
+};
+
+struct VideoSize {
+    std::uint32_t width;
+    std::uint32_t height;
+};
+
+// A square-pixel size arrives scaled already; a stage has its own size, in the frame's pixels
+// (5 wide to 6 tall); otherwise the look's own pixels, tagged with their aspect ratio.
+VideoSize videoSize(const Options& options) {
+    if (options.size) return {options.size->width, options.size->height};
+    if (options.stage) return {options.stage->width, options.stage->height};
+    return {options.look->outputWidth(ScreenWidth), options.look->outputHeight(ScreenLines)};
+}
+
+// H.264 and VP9 get each distinct picture once, with its time; FFV1 and the GIF get every pass
+// at the constant rate, so the lossless file keeps one frame a pass and the GIF its resampling.
+bool handsDistinctPictures(const Options& options) {
+    return options.video == VideoKind::Mp4 || options.video == VideoKind::Webm;
+}
+
 class VideoSink final : public FrameSink {
 public:
     explicit VideoSink(const Options& options) : options_(options), output_(options.output, false) {
         output_.closeFile();  // ffmpeg opens it by name
         process_ = std::make_unique<FfmpegProcess>("ffmpeg", ffmpegArguments(options, output_.writeName()));
+        if (handsDistinctPictures(options)) {
+            const VideoSize size = videoSize(options);
+            stream_ = std::make_unique<TimedStream>(size.width, size.height, options.fps);
+            if (!process_->write(stream_->header())) failed(" before the first frame");
+        }
     }
     void write(const pc::Picture& picture) override {
         checkScreen(picture);
-        const host::RgbImage& frame = renderFrame(picture, *options_.look, options_.size, image_, scaled_);
-        if (!process_->write(frame.rgb)) failed(" after " + std::to_string(frames_) + " frames");
-        ++frames_;
+        const std::uint64_t pass = frames_++;
+        if (stream_) {
+            // The same picture again costs the encoder nothing: it is not sent.
+            if (last_ != nullptr && picture.indices == shown_.indices && picture.palette == shown_.palette) {
+                repeated_ = true;
+                return;
+            }
+            shown_.indices = picture.indices;
+            shown_.palette = picture.palette;
+        }
+        last_ = &renderFrame(picture, *options_.look, options_.size, image_, scaled_);
+        send(last_->rgb, pass);
     }
     void write(const host::RgbImage& image) override {
-        if (!process_->write(image.rgb)) failed(" after " + std::to_string(frames_) + " frames");
-        ++frames_;
+        const std::uint64_t pass = frames_++;
+        if (stream_) {
+            if (last_ != nullptr && image.rgb == last_->rgb) {
+                repeated_ = true;
+                return;
+            }
+            image_.rgb = image.rgb;
+            last_ = &image_;
+        }
+        send(image.rgb, pass);
     }
     void finish() override {
+        // The last pass repeats what was shown: sent all the same, so the clip lasts as long.
+        if (stream_ && repeated_) send(last_->rgb, frames_ - 1);
         int status = process_->finish();
         if (status != 0) failed("", status);
         output_.commit();
@@ -392,6 +387,11 @@ public:
     }
 
 private:
+    void send(std::span<const std::uint8_t> rgb, std::uint64_t pass) {
+        repeated_ = false;
+        if ((stream_ && !process_->write(stream_->pictureHeader(pass))) || !process_->write(rgb))
+            failed(" after " + std::to_string(pass) + " frames");
+    }
     // `when` is empty or says after how many frames; `status` is known once it was waited for.
     [[noreturn]] void failed(const std::string& when, int status = -1) {
         if (status < 0) status = process_->finish();
@@ -405,10 +405,30 @@ private:
     Options options_;
     OutputFile output_;
     std::unique_ptr<FfmpegProcess> process_;  // ended before the output file is removed
+    std::unique_ptr<TimedStream> stream_;     // for an encoder handed each distinct picture once
     host::RgbImage image_;
     host::RgbImage scaled_;
+    const host::RgbImage* last_ = nullptr;    // the last picture sent
+    pc::Picture shown_;                       // the screen it was made from
+    bool repeated_ = false;                   // the last pass repeated it
     std::uint64_t frames_ = 0;
 };
+
+// FFV1 cuts each frame into a grid of slices, and takes 8-bit RGB only in slices of at most
+// 2^27 / 27 pixels (nine bits for each of three planes): the fewest slices from four up (four
+// keep the files of every smaller size as they were) whose largest slice is within that.
+std::uint32_t ffv1Slices(std::uint32_t width, std::uint32_t height) {
+    constexpr std::uint64_t MostSlicePixels = (std::uint64_t{8} << 24) / 27;
+    static constexpr struct {
+        std::uint32_t across, down;
+    } grids[] = {{2, 2}, {3, 2}, {3, 3}, {4, 3}, {4, 4}, {5, 4}, {6, 4}, {5, 5}, {6, 5}};
+    for (const auto& grid : grids) {
+        const std::uint64_t sliceWidth = (width + grid.across - 1) / grid.across;
+        const std::uint64_t sliceHeight = (height + grid.down - 1) / grid.down;
+        if (sliceWidth * sliceHeight <= MostSlicePixels) return grid.across * grid.down;
+    }
+    return 30;
+}
 
 }  // namespace
 
@@ -419,25 +439,26 @@ std::uint32_t gifDelayHundredths(std::uint32_t fps) {
 
 std::vector<std::string> ffmpegArguments(const Options& options, const std::string& file) {
     const host::Look& look = *options.look;
-    // A square-pixel size arrives scaled already; a stage has its own size, in the frame's pixels
-    // (5 wide to 6 tall); otherwise the look's own pixels, tagged with their aspect ratio.
     const host::StageEntry* stage = options.stage;
-    const std::uint32_t width =
-        options.size ? options.size->width : stage ? stage->width : look.outputWidth(ScreenWidth);
-    const std::uint32_t height =
-        options.size ? options.size->height : stage ? stage->height : look.outputHeight(ScreenLines);
+    const auto [width, height] = videoSize(options);
     const std::string aspect =
         options.size ? "1/1"
         : stage      ? std::to_string(host::StagePixelAcross) + "/" + std::to_string(host::StagePixelDown)
                      : std::to_string(look.aspectAcross) + "/" + std::to_string(look.aspectDown);
 
-    std::vector<std::string> a = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-                                  "-f", "rawvideo", "-pixel_format", "rgb24",
-                                  "-video_size", std::to_string(width) + "x" + std::to_string(height),
-                                  "-framerate", std::to_string(options.fps), "-i", "pipe:0",
-                                  "-an", "-sn", "-map_metadata", "-1", "-fflags", "+bitexact",
-                                  "-flags:v", "+bitexact"};
+    std::vector<std::string> a = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
     auto add = [&a](std::initializer_list<std::string> more) { a.insert(a.end(), more); };
+    if (handsDistinctPictures(options)) {
+        // Timed pictures, kept as they come (never made constant-rate again); the encoder counts
+        // time in passes, so each picture's time is its pass exactly.
+        add({"-f", "matroska", "-i", "pipe:0", "-fps_mode", "passthrough", "-enc_time_base",
+             "1/" + std::to_string(options.fps)});
+    } else {
+        add({"-f", "rawvideo", "-pixel_format", "rgb24", "-video_size",
+             std::to_string(width) + "x" + std::to_string(height), "-framerate", std::to_string(options.fps),
+             "-i", "pipe:0"});
+    }
+    add({"-an", "-sn", "-map_metadata", "-1", "-fflags", "+bitexact", "-flags:v", "+bitexact"});
     // Each pixel becomes a 2 x 2 block before 4:2:0 subsampling, so a chroma sample never
     // straddles two lines of the screen; the colour conversion is done in the same step.
     std::string chroma = "yuv420p";
@@ -454,7 +475,10 @@ std::vector<std::string> ffmpegArguments(const Options& options, const std::stri
                           "-color_range", "tv"};
     switch (options.video) {
     case VideoKind::Mp4:
-        add({"-vf", convert, "-c:v", "libx264", "-preset", "medium", "-crf", "16", "-threads", EncoderThreads,
+        // No B-frames: with pictures at uneven times they would leave the mp4 short of its last one.
+        // superfast at 17 keeps more than medium at 16 did (44 dB against 43 here, in a file half
+        // as large again) in about a third of the time.
+        add({"-vf", convert, "-c:v", "libx264", "-preset", "superfast", "-crf", "17", "-bf", "0", "-threads", EncoderThreads,
              "-pix_fmt", chroma});
         a.insert(a.end(), std::begin(tags), std::end(tags));
         add({"-movflags", "+faststart", "-f", "mp4"});
@@ -466,7 +490,8 @@ std::vector<std::string> ffmpegArguments(const Options& options, const std::stri
         add({"-f", "webm"});
         break;
     case VideoKind::Mkv:
-        add({"-vf", "setsar=" + aspect, "-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "4",
+        add({"-vf", "setsar=" + aspect, "-c:v", "ffv1", "-level", "3", "-g", "1", "-slices",
+             std::to_string(ffv1Slices(width, height)),
              "-slicecrc", "1", "-threads", EncoderThreads, "-pix_fmt", "bgr0", "-f", "matroska"});
         break;
     case VideoKind::Gif: {
@@ -503,6 +528,8 @@ std::unique_ptr<FrameSink> openFrameSink(const Options& options) {
         return std::make_unique<RawStdoutSink>(options.standardOutputClosed);
     case OutputForm::PngFrames:
         return std::make_unique<PngSink>(options.output, *options.look, options.size, options.frames);
+    case OutputForm::PngStill:
+        return std::make_unique<PngStillSink>(options.output, *options.look, options.size);
     case OutputForm::Video:
         return std::make_unique<VideoSink>(options);
     }

@@ -46,9 +46,13 @@ const char* Footer = R"(Output forms (chosen by the name given to -o):
   PATTERN.png      one PNG a frame; PATTERN holds one integer field, e.g. frames/%05d.png,
                    numbered from 0. lines: the 320 x 400 indexed picture with its palette,
                    exact; blend: 320 x 200 RGB
+  NAME.png         (no number field) one still: the frame at the end of the run, in square
+                   pixels at 4:3, 1280 x 960 unless --size says otherwise
   NAME.mp4         H.264, yuv420p, each pixel doubled to 2 x 2 so chroma never spans two
                    screen lines, sample aspect ratio set so players show 4:3
   NAME.webm        VP9, yuv420p, sized like .mp4
+                   (.mp4 and .webm hold each distinct picture once, at the time of its pass:
+                   they play as the screen showed, with no frame the same as the one before)
   NAME.mkv         FFV1, lossless: decodes back to the exact frames
   NAME.gif         for short clips; a GIF holds delays in hundredths of a second, so it is
                    resampled to 100/d frames a second (d = 100/fps rounded, at least 2)
@@ -58,6 +62,10 @@ Stages (--stage NAME, in place of the screen; --stage list names them):
   each pass writes that stage of the picture as the system holds it after the pass,
   at the stage's own size, in the frame's pixels (5 wide to 6 tall); a PNG series or a
   video, never raw frames, and neither --look nor --size.
+
+Clips that play everywhere (--for-sharing, NAME.mp4): 1280 x 960 square pixels, the blend
+  look, H.264 in 4:2:0, which phones, browsers and sites play; the lines look at square
+  pixels needs 4:4:4, which many cannot.
 
 Square pixels (--size WxH, 4:3, e.g. 1600x1200 or 1280x960): videos and PNG stills are
   scaled sharply, nearest-neighbour by whole factors, then one linear step down where the
@@ -90,7 +98,15 @@ std::string formatTimeOfDay(std::uint32_t hundredths) {
 OutputForm outputFormOf(std::string_view name, VideoKind& video) {
     if (name == "-") return OutputForm::RawStdout;
     if (endsWith(name, ".raw")) return OutputForm::RawFile;
-    if (endsWith(name, ".png")) return OutputForm::PngFrames;
+    if (endsWith(name, ".png")) {
+        // A name with a field (anything but %%) is a series; one without, a single still.
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            if (name[i] != '%') continue;
+            if (i + 1 < name.size() && name[i + 1] == '%') ++i;
+            else return OutputForm::PngFrames;
+        }
+        return OutputForm::PngStill;
+    }
     static constexpr struct {
         std::string_view extension;
         VideoKind kind;
@@ -256,6 +272,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
         ->type_name("NAME")
         ->excludes(app.get_option("--look"))
         ->excludes(app.get_option("--size"));
+    bool forSharing = false;
+    auto* sharingOption = app.add_flag("--for-sharing", forSharing, "a clip that plays everywhere: 1280x960, the blend look, "
+                                                        "H.264 4:2:0 (-o NAME.mp4; see below)");
+    sharingOption->excludes(app.get_option("--look"))->excludes(app.get_option("--size"))->excludes(app.get_option("--stage"));
     // Required, except for --stage list.
     auto* outputOption = app.add_option("-o,--output", output, "where to write; its form chooses "
                                                                "the output (see below)");
@@ -290,6 +310,12 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     options.output = output;
     options.form = outputFormOf(output, options.video);
     if (options.form == OutputForm::PngFrames) FramePattern{output};
+    if (forSharing) {
+        if (options.form != OutputForm::Video || options.video != VideoKind::Mp4)
+            throw RecordError("--for-sharing: makes an H.264 clip, so -o names an .mp4 file, not " + output);
+        options.look = host::findLook("blend");
+        options.size = StillSize;
+    }
     if ((options.form == OutputForm::RawFile || options.form == OutputForm::RawStdout) &&
         !options.look->indexed)
         throw RecordError("--look " + std::string(run.look->name) +
@@ -318,6 +344,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                                  fitsFourTwoZero(*options.look, *options.size);
         if (fourTwoZero && (options.size->width % 2 != 0 || options.size->height % 2 != 0))
             throw RecordError("--size " + size + ": a 4:2:0 video needs an even width and height");
+    } else if (options.form == OutputForm::PngStill && options.stage == nullptr) {
+        options.size = StillSize;
     }
 
     if (app.count("--esc-at") > 0) {

@@ -23,7 +23,7 @@ public:
 inline constexpr int UsageExitCode = 2;
 inline constexpr int MemoryExitCode = 1;
 
-enum class OutputForm : std::uint8_t { RawFile, RawStdout, PngFrames, Video };
+enum class OutputForm : std::uint8_t { RawFile, RawStdout, PngFrames, PngStill, Video };
 enum class VideoKind : std::uint8_t { Mp4, Webm, Mkv, Gif };
 
 // A square-pixel output size for videos and PNG stills: width × height at 4:3.
@@ -61,6 +61,10 @@ struct ParsedCommandLine {
 
 // Throws RecordError for anything malformed; prints --help and --version itself.
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv);
+
+// The size a still (a PNG name without a number field) has unless --size says otherwise, and
+// the size --for-sharing gives.
+inline constexpr OutputSize StillSize{1280, 960};
 
 // The form of output a name asks for; throws RecordError for a name of no known form.
 OutputForm outputFormOf(std::string_view name, VideoKind& video);

@@ -41,7 +41,15 @@ int record(const Options& options) {
     const PagePictures pages = chosen ? PagePictures(*chosen) : builtInPages();
 
     std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a failed write
-    std::unique_ptr<FrameSink> sink = openFrameSink(options);
+    // Before the output is opened, so that no stop leaves its temporary file behind.
+    installStopHandlers();
+    std::unique_ptr<FrameSink> sink;
+    try {
+        sink = openFrameSink(options);  // a stop may come while it waits for a pipe's reader
+    } catch (const Stopped&) {
+        std::fprintf(stderr, "glasspane-record: stopped before the first frame; nothing was written\n");
+        return 128 + stopSignal();
+    }
 
     std::uint32_t start = 0;
     if (options.startHundredths) {
@@ -51,7 +59,6 @@ int record(const Options& options) {
         std::fprintf(stderr, "glasspane-record: --start %s (the host's local time)\n",
                      formatTimeOfDay(start).c_str());
     }
-    installStopHandlers();
 
     host::SystemRun run(SimulatedClock{start, options.fps}, pages);
     host::StageView stageView;
@@ -79,7 +86,7 @@ int record(const Options& options) {
                 break;
             }
             if (options.stage != nullptr) {
-                stageView.draw(options.stage->stage, run.system(), stageImage);
+                stageView.draw(*options.stage, run.system(), stageImage);
                 sink->write(stageImage);
             } else {
                 run.pc().scanOut(picture);

@@ -1,4 +1,5 @@
-// SIGINT and SIGTERM ask the recorder to stop: the run ends at the next frame, or at once where
+// Every signal that would end the recorder (SIGINT, SIGTERM, SIGHUP of a closed terminal,
+// SIGQUIT, SIGUSR1, SIGALRM, ...) asks it to stop: the run ends at the next frame, or at once where
 // it waits (a write to ffmpeg, ffmpeg's last encoding), with what it made removed and the exit
 // code 128 + the signal. Only the recorder's own handler decides; ffmpeg runs in a process group
 // of its own, out of the terminal's reach.

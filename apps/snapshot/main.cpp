@@ -68,7 +68,7 @@ int picture(std::uint32_t start, std::uint32_t fps, std::uint32_t pass,
     if (stage != nullptr) {
         glasspane::host::StageView view;
         glasspane::host::RgbImage image;
-        view.draw(stage->stage, run.system(), image);
+        view.draw(*stage, run.system(), image);
         std::string file = "glasspane stage\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n";
         file.append(image.rgb.begin(), image.rgb.end());
         return writeFile(path, file);

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <numeric>
+#include <optional>
 
 #include "data/pages.h"
 #include "host/host_clock.h"
 #include "host/scan_codes.h"
+#include "platform/tick_clock.h"
 
 namespace glasspane::web {
 namespace {
@@ -44,7 +47,7 @@ EM_JS(void, putPicture, (const std::uint8_t* rgba, int width, int height, int ac
     if (window.glasspanePresent) window.glasspanePresent();  // the shown, scaled canvas
 });
 
-EM_JS(int, takePagePictures, (std::uint8_t* into, int size), {
+EM_JS(int, copyPagePictures, (std::uint8_t* into, int size), {
     const pictures = window.glasspanePictures;
     if (!pictures || pictures.length !== size) return 0;
     HEAPU8.set(pictures, into);
@@ -59,14 +62,6 @@ EM_JS(void, putTextScreen, (const char* text), {
     if (canvas) canvas.replaceWith(screen); else document.body.appendChild(screen);
     document.body.dataset.ended = 'true';
     if (window.glasspaneLayout) window.glasspaneLayout();
-});
-
-EM_JS(void, switchFullScreen, (), {
-    if (document.fullscreenElement) {
-        document.exitFullscreen().catch(() => {});
-    } else if (document.documentElement.requestFullscreen) {
-        document.documentElement.requestFullscreen().catch(() => {});
-    }
 });
 
 EM_JS(void, putCaption, (const char* text, int view), {
@@ -93,10 +88,34 @@ EM_JS(void, switchStageButtons, (), {
     if (window.glasspaneLayout) window.glasspaneLayout();
 });
 
-EM_JS(void, putFrameCount, (double frames), {
+// The real page's hint names the stages' keys; a page without the place for them keeps its own.
+EM_JS(void, putStageKeys, (const char* text), {
+    const keys = document.getElementById('stage-keys');
+    if (keys) keys.textContent = UTF8ToString(text);
+});
+
+EM_JS(void, putFrameCount, (double frames, int hour, int minute, int second, int hundredths), {
+    const two = (n) => String(n).padStart(2, '0');
+    document.body.dataset.time = `${two(hour)}:${two(minute)}:${two(second)}.${two(hundredths)}`;
     document.body.dataset.frames = String(frames);
 });
 // clang-format on
+
+// The key that shows a view: 0 the screen, 1 .. the stages in their order.
+char keyOfView(std::size_t view) { return view == 0 ? host::ScreenKey : host::stages()[view - 1].key; }
+
+// The view a key's DOM code shows, if any: "Digit2" for '2', "KeyG" for 'g'.
+std::optional<std::size_t> viewOfCode(std::string_view code) {
+    for (std::size_t view = 0; view <= host::stages().size(); ++view) {
+        const char key = keyOfView(view);
+        const bool digit = key >= '0' && key <= '9';
+        const std::string_view prefix = digit ? "Digit" : "Key";
+        const char named = digit ? key : static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+        if (code.size() == prefix.size() + 1 && code.substr(0, prefix.size()) == prefix && code.back() == named)
+            return view;
+    }
+    return std::nullopt;
+}
 
 void redrawFor(const Keys& keys) {
     if (keys.redraw != nullptr) keys.redraw();
@@ -126,29 +145,22 @@ EM_BOOL onKey(int eventType, const EmscriptenKeyboardEvent* event, void* userDat
         if (const auto key = host::keyForDomCode(code)) keys.run->key(*key, pressed);
     }
     if (pressed && !event->repeat && !event->ctrlKey && !event->altKey && !event->metaKey) {
-        const bool digit = code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '1' && code[5] <= '8';
+        const std::optional<std::size_t> view = viewOfCode(code);
         if (code == "KeyB" && keys.canvas != nullptr) {
             keys.canvas->nextLook();
             redrawFor(keys);
-        } else if (digit && keys.canvas != nullptr) {
-            keys.canvas->show(static_cast<std::size_t>(code[5] - '1'));
+        } else if (view && keys.canvas != nullptr) {
+            keys.canvas->show(*view);
             redrawFor(keys);
         } else if (code == "KeyP" && keys.canvas != nullptr) {
             keys.canvas->switchLightPath();
             redrawFor(keys);
         } else if (std::string_view{event->key} == "?") {
             switchStageButtons();
-        } else if (code == "KeyF") {
-            switchFullScreen();
         }
     }
     // The browser keeps its own keys (reload, leaving full screen and the like).
     return EM_FALSE;
-}
-
-EM_BOOL onDoubleClick(int, const EmscriptenMouseEvent*, void*) {
-    switchFullScreen();
-    return EM_TRUE;
 }
 
 }  // namespace
@@ -211,7 +223,7 @@ void Canvas::draw(const pc::EmulatedPc& machine, const System& system) {
 void Canvas::drawStage(const System& system) {
     if (!stages_) stages_ = std::make_unique<host::StageView>();
     const host::StageEntry& entry = host::stages()[view_ - 1];
-    stages_->draw(entry.stage, system, image_);
+    stages_->draw(entry, system, image_);
     rgba_.resize(image_.rgb.size() / 3u * 4u);
     std::uint8_t* out = rgba_.data();
     for (std::size_t i = 0; i < image_.rgb.size(); i += 3) {
@@ -310,26 +322,33 @@ void showTextScreen(std::string_view console) {
 void listen(Keys& keys) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &keys, EM_TRUE, onKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &keys, EM_TRUE, onKey);
-    emscripten_set_dblclick_callback("#view", nullptr, EM_TRUE, onDoubleClick);
     stageButtons.assign(host::stages().size() + 1, StageButton{});
     for (std::size_t view = 0; view < stageButtons.size(); ++view) {
         stageButtons[view] = {&keys, view};
-        const std::string label = std::to_string(view + 1) + " " +
+        const std::string label = std::string(1, keyOfView(view)) + " " +
                                   (view == 0 ? std::string("screen") : std::string(host::stages()[view - 1].name));
         makeStageButton(static_cast<int>(view), label.c_str());
         const std::string target = "#stage-button-" + std::to_string(view);
         emscripten_set_click_callback(target.c_str(), &stageButtons[view], EM_TRUE, onStageButton);
     }
+    const std::string stageKeys = std::string(1, keyOfView(0)) + " to " + keyOfView(host::stages().size()) +
+                                  " for the screen and how it is made (? for buttons), ";
+    putStageKeys(stageKeys.c_str());
 }
 
 PagePictures pagePictures() {
     static std::array<std::uint8_t, std::size_t{PagePictureBytes} * PageCount> own{};
-    static const bool taken = takePagePictures(own.data(), static_cast<int>(own.size())) != 0;
+    static const bool taken = takePagePictures(own);
     return taken ? PagePictures(own) : builtInPages();
 }
 
-void countFrame(std::uint64_t frames) {
-    putFrameCount(static_cast<double>(frames));
+bool takePagePictures(std::span<std::uint8_t, std::size_t{PagePictureBytes} * PageCount> into) {
+    return copyPagePictures(into.data(), static_cast<int>(into.size())) != 0;
+}
+
+void countFrame(std::uint64_t frames, std::uint32_t tick) {
+    const TimeOfDay time = timeOfDayAtTick(tick);
+    putFrameCount(static_cast<double>(frames), time.hour, time.minute, time.second, time.hundredths);
 }
 
 }  // namespace glasspane::web

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,9 +64,10 @@ std::string textScreen(std::string_view console);
 void showTextScreen(std::string_view console);
 
 // Key presses and releases reach the live run's keyboard (when there is one) through the shared
-// scan code table; B steps the canvas to the next look, 1 to 8 show the screen and the stages
-// (as do the buttons that ? shows and hides), P draws the lights' path over the screen, and
-// each of them calls `redraw`; F and a double click switch full screen.
+// scan code table; B steps the canvas to the next look, the screen's key and each stage's show
+// them (as do the buttons that ? shows and hides), P draws the lights' path over the screen, and
+// each of them calls `redraw`. The page's own controls (full screen, saving the picture, the
+// box for your own words) are the page script's.
 struct Keys {
     host::SystemRun* run = nullptr;
     Canvas* canvas = nullptr;
@@ -77,7 +79,13 @@ void listen(Keys& keys);
 // built-in ones.
 PagePictures pagePictures();
 
-// Counts a drawn frame on the page (body's data-frames), for whoever watches it.
-void countFrame(std::uint64_t frames);
+// The pictures the page holds now in window.glasspanePictures (the box's words, once set), copied
+// into `into`; false when it holds none.
+bool takePagePictures(std::span<std::uint8_t, std::size_t{PagePictureBytes} * PageCount> into);
+
+// Counts a drawn frame on the page (body's data-frames) and puts the time of day of the pass
+// that made it (data-time, HH:MM:SS.cc, from the machine's BIOS tick), which a saved picture
+// is named after.
+void countFrame(std::uint64_t frames, std::uint32_t tick);
 
 }  // namespace glasspane::web

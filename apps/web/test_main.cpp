@@ -72,11 +72,11 @@ EM_BOOL animationFrame(double, void*) {
     const double drawStart = emscripten_get_now();
     redraw();
     const double drawMilliseconds = emscripten_get_now() - drawStart;
-    web::countFrame(++page->frames);
+    web::countFrame(++page->frames, page->run.pc().tick());
     if (page->run.passesRun() <= page->lastPass) return EM_TRUE;
     putPass(static_cast<double>(page->lastPass),
             page->passMilliseconds / static_cast<double>(page->run.passesRun()), drawMilliseconds);
-    return EM_FALSE;  // the picture stays; B, P, 1 to 8 and the buttons still redraw it
+    return EM_FALSE;  // the picture stays; B, P, the stages' keys and the buttons still redraw it
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     page = new TestPage(start, fps, pass);
-    if (stage != nullptr) page->canvas.show(static_cast<std::size_t>(stage->stage) + 1);
+    if (stage != nullptr) page->canvas.show(static_cast<std::size_t>(stage - host::stages().data()) + 1);
     page->keys.redraw = redraw;
     web::listen(page->keys);
     if (page->run.startUp() == Status::Ended) {

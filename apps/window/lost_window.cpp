@@ -77,6 +77,22 @@ bool takeLossError() {
     return lost;
 }
 
+void releaseLostWindow(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11)
+        return;
+    // The unmapping SDL waits for, put at the head of its queue; where SDL does not wait, it
+    // passes it by as news of a window it no longer knows.
+    XEvent unmapped{};
+    unmapped.xunmap.type = UnmapNotify;
+    unmapped.xunmap.display = info.info.x11.display;
+    unmapped.xunmap.event = info.info.x11.window;
+    unmapped.xunmap.window = info.info.x11.window;
+    XPutBackEvent(info.info.x11.display, &unmapped);
+}
+
 void onDisplayLoss(void (*end)()) {
     displayLossAction = end;
     XSetIOErrorHandler(displayLost);
@@ -87,6 +103,7 @@ void onDisplayLoss(void (*end)()) {
 void watchForLoss(SDL_Window*) {}
 bool isWindowLoss(const SDL_Event&) { return false; }
 bool takeLossError() { return false; }
+void releaseLostWindow(SDL_Window*) {}
 void onDisplayLoss(void (*end)()) { displayLossAction = end; }
 
 #endif

@@ -15,6 +15,10 @@ void watchForLoss(SDL_Window* window);
 bool isWindowLoss(const SDL_Event& event);
 // Whether an X error named the watched window since the last call.
 bool takeLossError();
+// To be called before SDL is made to let go of a window that no longer exists: SDL waits for
+// a mapped window's unmapping before it lets go, and a destroyed window under a window manager
+// may never be reported unmapped, so the wait would last for ever.
+void releaseLostWindow(SDL_Window* window);
 
 // When the connection to the display itself is lost (the X server ended, or another client
 // killed this one), `end` is called and must not return; without it Xlib would print its own

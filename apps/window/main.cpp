@@ -12,6 +12,7 @@
 #include "desktop_window.h"
 #include "host/run_options.h"
 #include "leak_check.h"
+#include "run_ending.h"
 #include "screensaver.h"
 #include "window_options.h"
 #include "xscreensaver_list.h"
@@ -23,14 +24,21 @@ using namespace glasspane::window;
 
 volatile std::sig_atomic_t closeRequested = 0;
 
-extern "C" void requestClose(int) { closeRequested = 1; }
+extern "C" void requestClose(int) {
+    closeRequested = 1;
+    armCloseDeadline();
+}
 
 void installSignalHandlers() {
+    prepareCloseDeadline();
     struct sigaction action {};
     action.sa_handler = requestClose;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A display whose connection was closed under us is reported as lost, in our own words,
+    // not ended by the write that finds it closed.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 int noDisplay(const std::string& detail) {

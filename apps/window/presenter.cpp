@@ -57,6 +57,8 @@ void Presenter::invalidate() {
     textureSize_ = {};
     planOutput_ = {};
     uploaded_ = false;
+    barred_ = nullptr;
+    scaledInto_ = nullptr;
 }
 
 Size Presenter::outputSize() const {
@@ -67,8 +69,12 @@ Size Presenter::outputSize() const {
     return {w, h};
 }
 
+bool Presenter::shows(const pc::Picture& picture, const host::Look& look) const {
+    return uploaded_ && &look == shownLook_ && samePicture(picture, shown_);
+}
+
 bool Presenter::update(const pc::Picture& picture, const host::Look& look) {
-    if (uploaded_ && &look == shownLook_ && samePicture(picture, shown_)) return false;
+    if (shows(picture, look)) return false;
     shown_.width = picture.width;
     shown_.height = picture.height;
     shown_.textMode = picture.textMode;
@@ -87,9 +93,9 @@ void Presenter::upload(Size output) {
     plan_ = planScaling(source, output);
     planOutput_ = output;
     if (direct_ != nullptr) {
+        // Scaled when it is drawn, straight into the window's surface.
         shownLook_->render(shown_, rgb_);
-        host::scaleSharpToArgb32(rgb_, static_cast<std::uint16_t>(plan_.target.w),
-                                 static_cast<std::uint16_t>(plan_.target.h), prescaled_);
+        scaledInto_ = nullptr;
         uploaded_ = true;
         return;
     }
@@ -118,8 +124,8 @@ void Presenter::upload(Size output) {
     uploaded_ = true;
 }
 
-bool Presenter::present(const std::function<bool()>& mayPresent) {
-    if (direct_ != nullptr) return presentToSurface(mayPresent);
+bool Presenter::present(const std::function<bool()>& mayPresent, bool whole) {
+    if (direct_ != nullptr) return presentToSurface(mayPresent, whole);
     const Size output = outputSize();
     // A new window size may need other factors: scale the kept picture anew.
     if (!(output == planOutput_)) upload(output);
@@ -140,29 +146,57 @@ bool Presenter::present(const std::function<bool()>& mayPresent) {
     return true;
 }
 
-bool Presenter::presentToSurface(const std::function<bool()>& mayPresent) {
+void Presenter::drawPicture(SDL_Surface* surface) {
+    const auto width = static_cast<std::uint16_t>(plan_.target.w);
+    const auto height = static_cast<std::uint16_t>(plan_.target.h);
+    // The window's usual format has the pixels' own bytes (the alpha byte unused): the picture
+    // is scaled straight into it. Any other is scaled apart and converted.
+    if (surface->format->format == SDL_PIXELFORMAT_RGB888 && !SDL_MUSTLOCK(surface) &&
+        surface->pitch % 4 == 0) {
+        const auto pitch = static_cast<std::size_t>(surface->pitch / 4);
+        auto* pixels = static_cast<std::uint32_t*>(surface->pixels) +
+                       static_cast<std::size_t>(plan_.target.y) * pitch + static_cast<std::size_t>(plan_.target.x);
+        host::scaleSharpToArgb32(rgb_, width, height, pixels, pitch);
+        return;
+    }
+    host::scaleSharpToArgb32(rgb_, width, height, prescaled_);
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+        prescaled_.data(), plan_.target.w, plan_.target.h, 32, plan_.target.w * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (picture == nullptr) return;
+    SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+    SDL_Rect target{plan_.target.x, plan_.target.y, plan_.target.w, plan_.target.h};
+    SDL_BlitSurface(picture, nullptr, surface, &target);
+    SDL_FreeSurface(picture);
+}
+
+bool Presenter::presentToSurface(const std::function<bool()>& mayPresent, bool whole) {
     SDL_Surface* surface = SDL_GetWindowSurface(direct_);
     if (surface == nullptr) return false;
     const Size output{surface->w, surface->h};
     if (!(output == planOutput_)) upload(output);
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    if (uploaded_) {
-        // The window's usual format has the pixels' own bytes (the alpha byte unused): the copy
-        // is a plain one; any other is converted.
-        const Uint32 format = surface->format->format == SDL_PIXELFORMAT_RGB888
-                                  ? SDL_PIXELFORMAT_RGB888
-                                  : SDL_PIXELFORMAT_ARGB8888;
-        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
-            prescaled_.data(), plan_.target.w, plan_.target.h, 32, plan_.target.w * 4, format);
-        if (picture != nullptr) {
-            SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
-            SDL_Rect target{plan_.target.x, plan_.target.y, plan_.target.w, plan_.target.h};
-            SDL_BlitSurface(picture, nullptr, surface, &target);
-            SDL_FreeSurface(picture);
-        }
+    // The surface keeps what was drawn into it: the bars are drawn once for each surface and
+    // size, and later pictures only cover the picture's place.
+    const Size pictureSize = uploaded_ ? Size{plan_.target.w, plan_.target.h} : Size{};
+    const bool barsShown = surface == barred_ && output == barredSize_ && pictureSize == barredPicture_;
+    if (!barsShown) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        barred_ = surface;
+        barredSize_ = output;
+        barredPicture_ = pictureSize;
+        whole = true;
     }
-    if (mayPresent && !mayPresent()) return false;
-    return SDL_UpdateWindowSurface(direct_) == 0;
+    if (uploaded_ && (scaledInto_ != surface || !barsShown)) {
+        drawPicture(surface);
+        scaledInto_ = surface;
+    }
+    if (mayPresent && !mayPresent()) {
+        barred_ = nullptr;  // drawn, but not shown
+        scaledInto_ = nullptr;
+        return false;
+    }
+    if (whole || !uploaded_) return SDL_UpdateWindowSurface(direct_) == 0;
+    const SDL_Rect target{plan_.target.x, plan_.target.y, plan_.target.w, plan_.target.h};
+    return SDL_UpdateWindowSurfaceRects(direct_, &target, 1) == 0;
 }
 
 }  // namespace glasspane::window

@@ -3,7 +3,8 @@
 // renderer's nearest-neighbour copy does it all; where they do not, the whole-factor step is done
 // while uploading and the renderer filters linearly down to the target. Redrawing without a new
 // picture costs no upload. With the software renderer the picture is scaled on the processor
-// once per change, to the same rule, and copied into the window's surface as it is.
+// once per change, to the same rule, straight into the window's surface, where the black bars
+// around it are drawn once; a new picture sends only its own place to the display.
 #pragma once
 
 #include <SDL.h>
@@ -25,21 +26,34 @@ public:
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;
 
+    // Whether that picture in that look is the one last taken.
+    bool shows(const pc::Picture& picture, const host::Look& look) const;
     // Takes a new picture; false when it equals the one shown (nothing to upload or present).
     bool update(const pc::Picture& picture, const host::Look& look);
     // Draws what was last uploaded into the current output size and presents it, when
-    // `mayPresent` (asked after the drawing) allows; true when it was presented.
-    bool present(const std::function<bool()>& mayPresent = {});
+    // `mayPresent` (asked after the drawing) allows; true when it was presented. Unless `whole`,
+    // only the picture is sent where the bars around it are already shown.
+    bool present(const std::function<bool()>& mayPresent = {}, bool whole = true);
     // The renderer lost its textures or targets: upload again at the next update.
     void invalidate();
+    // The window's surface may be new: its bars are drawn again at the next present.
+    void forgetBars() {
+        barred_ = nullptr;
+        scaledInto_ = nullptr;
+    }
 
 private:
     Size outputSize() const;
     void upload(Size output);
-    bool presentToSurface(const std::function<bool()>& mayPresent);
+    bool presentToSurface(const std::function<bool()>& mayPresent, bool whole);
+    void drawPicture(SDL_Surface* surface);
 
     SDL_Renderer* renderer_;
     SDL_Window* direct_ = nullptr;  // the software renderer's window, drawn into straight
+    SDL_Surface* barred_ = nullptr;  // its surface, once the bars are drawn in it
+    Size barredSize_{};
+    Size barredPicture_{};  // the picture's size when the bars were drawn
+    SDL_Surface* scaledInto_ = nullptr;  // the surface that holds the picture last taken
     SDL_Texture* texture_ = nullptr;  // the picture scaled up by whole factors
     Size textureSize_{};
     ScalePlan plan_{};

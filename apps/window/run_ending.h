@@ -1,6 +1,7 @@
-// How a live run on the desktop goes and ends: pass by pass at the pacer's rate, and in a window of its own or in the screensaver's: its
-// console text written as the system printed it, and, when the display itself is lost, the
-// system closed as Esc closes it with its credits written and the no-display exit code.
+// How a live run on the desktop goes and ends, in a window of its own or in the screensaver's:
+// pass by pass at the pacer's rate, its console text written as the system printed it, and,
+// when the display itself is lost, the system closed as Esc closes it with its credits written
+// and the no-display exit code.
 #pragma once
 
 #include <csignal>
@@ -20,6 +21,14 @@ void writeConsole(const host::SystemRun& run);
 // closed (a close, like a signal, ends the system as Esc does); after each pass `show` draws.
 int runLive(host::SystemRun& run, FramePacer& pacer, const volatile std::sig_atomic_t& signalled,
             const std::function<bool()>& readEvents, const std::function<void()>& show);
+
+// A close asked for by a signal is carried out by the loop within a pass. Should the loop be
+// held up inside the display's library, the process ends by itself a moment after the signal:
+// with the credits the system would print and the no-display code while the system still ran,
+// with the system's own code once it has ended. prepareCloseDeadline is called before any
+// signal can arrive; armCloseDeadline, from the signal's handler, starts the moment.
+void prepareCloseDeadline();
+void armCloseDeadline();
 
 // From now on, a lost display ends `run` (which must outlive the watch) as above; nothing then
 // touches the display again.

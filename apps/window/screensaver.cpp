@@ -11,12 +11,13 @@
 #include <optional>
 
 #include "data/pages.h"
+#include "drawer.h"
 #include "frame_pacer.h"
 #include "host/host_clock.h"
 #include "host/system_run.h"
 #include "lost_window.h"
-#include "presenter.h"
 #include "run_ending.h"
+#include "screen_fit.h"
 
 namespace glasspane::window {
 
@@ -50,11 +51,6 @@ std::optional<unsigned long> screensaverWindow(const char* environmentValue, std
 
 namespace {
 
-struct ForeignScreen {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-};
-
 bool badWindowSeen = false;
 
 int noteBadWindow(Display*, XErrorEvent*) {
@@ -62,9 +58,15 @@ int noteBadWindow(Display*, XErrorEvent*) {
     return 0;
 }
 
-// The window to draw into, checked on a connection of its own before SDL is handed it (Xlib's
-// default answer to a bad id would end the process): the root window for 0. 0 when there is
-// none, with the reason in `error`.
+std::string hexId(unsigned long id) {
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%lx", id);
+    return hex;
+}
+
+// The window to draw into, checked on a connection of its own before anything is made in it
+// (Xlib's default answer to a bad id would end the process): the root window for 0. 0 when
+// there is none or it cannot show a picture, with the reason in `error`.
 unsigned long checkedWindow(unsigned long id, std::string& error) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -80,65 +82,139 @@ unsigned long checkedWindow(unsigned long id, std::string& error) {
     XSetErrorHandler(previous);
     XCloseDisplay(display);
     if (!found || badWindowSeen) {
-        char hex[32];
-        std::snprintf(hex, sizeof hex, "0x%lx", id);
-        error = std::string("there is no window ") + hex + " to draw into";
+        error = "there is no window " + hexId(id) + " to draw into";
+        return 0;
+    }
+    if (attributes.c_class == InputOnly) {
+        error = "the window " + hexId(id) + " takes input only and shows nothing";
         return 0;
     }
     return id;
 }
 
-// The X window wrapped for SDL with a software renderer, which draws through the window's own
-// visual whatever the screensaver chose for it and needs no GL context on a window we do not
-// own. Structure and exposure events are asked for (any number of clients may): they tell of a
-// new size, a redraw, and the window's destruction.
-std::optional<ForeignScreen> openForeignScreen(unsigned long id, std::string& error) {
-    ForeignScreen screen;
-    screen.window = SDL_CreateWindowFrom(reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
-    if (screen.window == nullptr) {
+// A window of our own inside the one we were given, which SDL draws into: at most the
+// desktop's size and centred, so that a window made huge by another client costs no more than
+// the desktop, and so that, once the pane is gone, the window shows again what it showed
+// before (the root window its background). It lives on a connection of its own, which also
+// hears of the given window's new sizes and its destruction; keys and the pointer pass through
+// it to the window's owner.
+class Pane {
+public:
+    // Opens the pane in `parent`, sized for `limit`; `error` says why when there is none.
+    Pane(unsigned long parent, Size limit, std::string& error) : parent_(parent), limit_(limit) {
+        display_ = XOpenDisplay(nullptr);
+        if (display_ == nullptr) {
+            error = "cannot reach the X display";
+            return;
+        }
+        // Until the run watches for the loss, an error here is noted, not Xlib's end of us.
+        badWindowSeen = false;
+        XErrorHandler previous = XSetErrorHandler(noteBadWindow);
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display_, parent_, &attributes) != 0) {
+            XSelectInput(display_, parent_, StructureNotifyMask);
+            placed_ = placeIn({attributes.width, attributes.height});
+            XSetWindowAttributes set{};
+            set.background_pixmap = None;  // nothing painted under the picture before it is drawn
+            pane_ = XCreateWindow(display_, parent_, placed_.x, placed_.y,
+                                  static_cast<unsigned>(placed_.w), static_cast<unsigned>(placed_.h),
+                                  0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap, &set);
+            XSelectInput(display_, pane_, StructureNotifyMask);
+            XMapWindow(display_, pane_);
+        }
+        XSync(display_, False);
+        XSetErrorHandler(previous);
+        if (pane_ == 0 || badWindowSeen) {
+            error = "there is no window " + hexId(parent_) + " to draw into";
+            pane_ = 0;
+        }
+    }
+    ~Pane() {
+        if (display_ == nullptr) return;
+        if (pane_ != 0) XDestroyWindow(display_, pane_);
+        XCloseDisplay(display_);
+    }
+    Pane(const Pane&) = delete;
+    Pane& operator=(const Pane&) = delete;
+
+    unsigned long id() const { return pane_; }
+
+    // Takes what the connection heard: a new size of the given window (or of the pane, by
+    // someone else) places the pane anew. False once the given window is gone.
+    bool follow() {
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == DestroyNotify &&
+                (event.xdestroywindow.window == parent_ || event.xdestroywindow.window == pane_))
+                gone_ = true;
+            if (event.type != ConfigureNotify || gone_) continue;
+            const XConfigureEvent& c = event.xconfigure;
+            if (c.window == parent_) place(placeIn({c.width, c.height}));
+            else if (c.window == pane_ && !(Rect{c.x, c.y, c.width, c.height} == placed_)) place(placed_, true);
+        }
+        return !gone_;
+    }
+
+private:
+    // The pane's place in a window of that size: the window itself, or the desktop's size in
+    // its middle.
+    Rect placeIn(Size window) const {
+        const int w = std::clamp(window.w, 1, limit_.w);
+        const int h = std::clamp(window.h, 1, limit_.h);
+        return {(window.w - w) / 2, (window.h - h) / 2, w, h};
+    }
+
+    void place(const Rect& at, bool again = false) {
+        if (at == placed_ && !again) return;
+        XMoveResizeWindow(display_, pane_, at.x, at.y, static_cast<unsigned>(at.w),
+                          static_cast<unsigned>(at.h));
+        XFlush(display_);
+        placed_ = at;
+    }
+
+    Display* display_ = nullptr;
+    unsigned long parent_;
+    Size limit_;
+    Window pane_ = 0;
+    Rect placed_{};
+    bool gone_ = false;
+};
+
+// The pane wrapped for SDL with a software renderer, which draws through the window's own
+// visual whatever the screensaver chose for it and needs no GL context. Structure and exposure
+// events are asked for: they tell of a new size, a redraw, and the pane's destruction.
+SDL_Window* wrapForSdl(unsigned long id, std::string& error) {
+    SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
+    if (window == nullptr) {
         error = SDL_GetError();
-        return std::nullopt;
+        return nullptr;
     }
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(screen.window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
         error = "not an X11 window";
-        SDL_DestroyWindow(screen.window);
-        return std::nullopt;
+        SDL_DestroyWindow(window);
+        return nullptr;
     }
-    watchForLoss(screen.window);
-    // Straight to the window through shared memory, not through a GL context made behind it.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    watchForLoss(window);
     XSelectInput(info.info.x11.display, info.info.x11.window, StructureNotifyMask | ExposureMask);
-    screen.renderer = SDL_CreateRenderer(screen.window, -1, SDL_RENDERER_SOFTWARE);
-    if (screen.renderer == nullptr) {
-        error = SDL_GetError();
-        SDL_DestroyWindow(screen.window);
-        return std::nullopt;
-    }
-    return screen;
+    return window;
 }
 
-int refreshRateOf(SDL_Window* window) {
-    SDL_DisplayMode mode{};
-    if (SDL_GetCurrentDisplayMode(std::max(SDL_GetWindowDisplayIndex(window), 0), &mode) == 0)
-        return mode.refresh_rate;
-    return 0;
-}
-
+// The screensaver's window: the drawer's, in a pane of our own, with no keys.
 class ForeignWindow {
 public:
-    ForeignWindow(ForeignScreen screen, const ForeignRun& how)
-        : screen_(screen),
-          pacer_(refreshRateOf(screen.window)),
-          run_(host::hostLocalTick, how.pages ? *how.pages : builtInPages()),
-          look_(how.look) {
-        presenter_.emplace(screen_.renderer);
+    ForeignWindow(SDL_Window* window, SDL_Renderer* renderer, Pane& pane, const ForeignRun& how)
+        : window_(window),
+          pane_(pane),
+          pacer_(UnknownRefreshRate),
+          run_(host::hostLocalTick, how.pages ? *how.pages : builtInPages()) {
+        drawer_.emplace(window_, renderer, Rendering::Software, *how.look, pacer_);
     }
     ~ForeignWindow() {
-        presenter_.reset();
-        SDL_DestroyRenderer(screen_.renderer);
-        SDL_DestroyWindow(screen_.window);  // SDL leaves a window it did not make in place
+        drawer_.reset();
+        SDL_DestroyWindow(window_);  // SDL leaves a window it did not make in place
     }
     ForeignWindow(const ForeignWindow&) = delete;
     ForeignWindow& operator=(const ForeignWindow&) = delete;
@@ -148,10 +224,12 @@ public:
             run_, pacer_, signalled,
             [this] {
                 pumpEvents();
-                if (takeLossError()) lost_ = true;
-                return lost_;
+                if (!pane_.follow() || takeLossError()) lost_ = true;
+                return lost_ || drawer_->failed();
             },
-            [this] { show(); });
+            [this] {
+                if (!lost_) drawer_->show(run_.pc());
+            });
     }
 
 private:
@@ -160,33 +238,15 @@ private:
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) {
             if (event.type == SDL_SYSWMEVENT && isWindowLoss(event)) lost_ = true;
-            if (event.type == SDL_WINDOWEVENT &&
-                (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
-                redraw_ = true;
-            if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
-                presenter_->invalidate();
-                redraw_ = true;
-            }
+            drawer_->handle(event);
         }
     }
 
-    void show() {
-        if (lost_) return;
-        run_.pc().scanOut(picture_);
-        if (presenter_->update(picture_, *look_) || redraw_) {
-            presenter_->present();
-            redraw_ = false;
-        }
-    }
-
-    ForeignScreen screen_;
-    std::optional<Presenter> presenter_;
+    SDL_Window* window_;
+    Pane& pane_;
     FramePacer pacer_;
     host::SystemRun run_;
-    pc::Picture picture_;
-    const host::Look* look_;
-    bool redraw_ = true;
+    std::optional<Drawer> drawer_;
     bool lost_ = false;  // the screensaver destroyed the window: the run ends as by Esc
 };
 
@@ -197,9 +257,17 @@ std::optional<int> runInForeignWindow(const ForeignRun& how,
                                       std::string& error) {
     const unsigned long id = checkedWindow(how.window, error);
     if (id == 0) return std::nullopt;
-    auto screen = openForeignScreen(id, error);
-    if (!screen) return std::nullopt;
-    ForeignWindow foreign(*screen, how);
+    Pane pane(id, desktopSizeOf(nullptr), error);
+    if (pane.id() == 0) return std::nullopt;
+    SDL_Window* window = wrapForSdl(pane.id(), error);
+    if (window == nullptr) return std::nullopt;
+    SDL_Renderer* renderer = createRenderer(window, Rendering::Software);
+    if (renderer == nullptr) {
+        error = SDL_GetError();
+        SDL_DestroyWindow(window);
+        return std::nullopt;
+    }
+    ForeignWindow foreign(window, renderer, pane, how);
     return foreign.run(closeSignalled);
 }
 

@@ -43,7 +43,14 @@ case_contents() {
   [ "$HAS_PAGES" = 1 ] && wanted+=(./usr/bin/glasspane-pages ./usr/share/man/man1/glasspane-pages.1.gz)
   [ "$HAS_DOS" = 1 ] && wanted+=(./usr/share/glasspane/dos/GLASS.COM)
   web_built && wanted+=(./usr/share/glasspane/web/index.html ./usr/share/glasspane/web/glasspane.js
-                        ./usr/share/glasspane/web/glasspane.wasm)
+                        ./usr/share/glasspane/web/glasspane.wasm
+                        ./usr/share/glasspane/web/glasspane-typesetter.js
+                        ./usr/share/glasspane/web/glasspane-typesetter.wasm
+                        ./usr/share/glasspane/web/glasspane-typesetter.data
+                        ./usr/share/glasspane/web/service_worker.js
+                        ./usr/share/glasspane/web/glasspane.webmanifest
+                        ./usr/share/glasspane/web/icons/glasspane-48.png
+                        ./usr/share/glasspane/web/icons/glasspane-256.png)
   for path in "${wanted[@]}"; do
     grep -qxF "$path" <<<"$listing" || fail "$path is not in the package"
   done

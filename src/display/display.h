@@ -1,5 +1,6 @@
-// The display: the 320 × 400 planar mode with its fixed palette, and the colour frame shown as
-// pairs of screen lines, a red/blue line over a green line.
+// The display: the 320 × 400 planar mode with its fixed palette, and the picture shown as pairs
+// of screen lines, a red/blue line over a green line: a colour frame, or (each pass) the lights'
+// windows drawn through the refraction map straight into the planes' lines.
 #pragma once
 
 #include <cstdint>

@@ -65,9 +65,10 @@ private:
     bool ended_ = false;
 };
 
-// Steps 6 and 7 of a pass: the screen that renderLight(0, 2), (1, 1), (2, 0) and presentFrame
-// show, drawn without storing the channels in the ColorFrame, whose memory it uses as scratch
-// instead; then the Esc poll. True on Esc.
+// The lights' part of a pass and its Esc poll: each light's window cut from the disc, the three
+// made one line-pair window, and the screen drawn through the refraction map straight into the
+// planes' lines (scratch in the ColorFrame's memory). It shows what renderLight(0, 2), (1, 1),
+// (2, 0) and presentFrame would, without storing the channels. True on Esc.
 bool presentLights(Platform& platform, const Buffers& buffers, const Lights& lights);
 
 // clearWorkingMemory and clearColorFrame: zeroing in 32-bit stores.

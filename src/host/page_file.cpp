@@ -13,8 +13,6 @@ namespace glasspane::host {
 
 namespace {
 
-constexpr std::uint32_t RowBytes = 40;
-constexpr std::uint32_t Rows = PagePictureBytes / RowBytes;
 constexpr std::size_t FileBytes = std::size_t{PagePictureBytes} * PageCount;
 
 [[noreturn]] void refuse(const std::string& path, const std::string& reason) {
@@ -77,15 +75,8 @@ void checkPagePictures(std::span<const std::uint8_t> bytes, const std::string& p
     if (bytes.size() != FileBytes) refuse(path, sizeText(bytes.size()));
     for (std::uint32_t picture = 0; picture < PageCount; ++picture) {
         const std::uint8_t* p = bytes.data() + std::size_t{picture} * PagePictureBytes;
-        bool lastRowBlank = true;
-        for (std::uint32_t i = 0; i < RowBytes; ++i)
-            if (p[(Rows - 1) * RowBytes + i] != 0) lastRowBlank = false;
-        bool lastColumnBlank = true;
-        for (std::uint32_t row = 0; row < Rows; ++row)
-            if ((p[row * RowBytes + RowBytes - 1] & 1u) != 0) lastColumnBlank = false;
-        if (!lastRowBlank || !lastColumnBlank)
-            refuse(path, "picture " + std::to_string(picture + 1) + " of 5 has lettering in its last " +
-                             (lastRowBlank ? "column" : lastColumnBlank ? "row" : "row and column") +
+        if (const char* edge = letteredPageEdge(std::span<const std::uint8_t, PagePictureBytes>(p, PagePictureBytes)))
+            refuse(path, "picture " + std::to_string(picture + 1) + " of 5 has lettering in its last " + edge +
                              "; they must be blank");
     }
 }

@@ -6,6 +6,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
+
+#include "host/output_file.h"
 
 namespace glasspane::host {
 
@@ -27,19 +30,38 @@ struct PngLayout {
 struct ErrorText {
     char* text;
     std::size_t size;
+    int fd;
+    int writeError;  // the system's reason when a write failed, else 0
 };
 
 // libpng's own handlers would print; the caller reports one line of its own instead.
 void onPngError(png_structp png, png_const_charp message) {
     auto* error = static_cast<ErrorText*>(png_get_error_ptr(png));
-    std::snprintf(error->text, error->size, "libpng: %s", message);
+    if (error->writeError != 0) std::snprintf(error->text, error->size, "%s", std::strerror(error->writeError));
+    else std::snprintf(error->text, error->size, "libpng: %s", message);
     png_longjmp(png, 1);
 }
 void onPngWarning(png_structp, png_const_charp) {}
 
+// Straight to the file, so that a failed write keeps its cause (a full disk, a size limit).
+void writeBytes(png_structp png, png_bytep bytes, png_size_t size) {
+    auto* error = static_cast<ErrorText*>(png_get_error_ptr(png));
+    while (size > 0) {
+        ssize_t written = write(error->fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            error->writeError = errno;
+            png_error(png, "write");
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+void flushNothing(png_structp) {}
+
 // Kept free of C++ objects with destructors: libpng reports errors through longjmp.
-bool encodePng(std::FILE* file, const PngLayout& layout, char* message, std::size_t messageSize) {
-    ErrorText error{message, messageSize};
+bool encodePng(int fd, const PngLayout& layout, char* message, std::size_t messageSize) {
+    ErrorText error{message, messageSize, fd, 0};
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
     if (!png) {
@@ -56,7 +78,7 @@ bool encodePng(std::FILE* file, const PngLayout& layout, char* message, std::siz
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, nullptr, writeBytes, flushNothing);
     png_set_IHDR(png, info, layout.width, layout.height, 8, layout.colorType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (layout.palette) png_set_PLTE(png, info, layout.palette, 256);
@@ -70,23 +92,25 @@ bool encodePng(std::FILE* file, const PngLayout& layout, char* message, std::siz
     return true;
 }
 
+// Written beside its name and renamed into place once whole (see host/output_file.h): a
+// failure never truncates what stood there, and a link stays a link.
 bool writeFile(const std::string& path, const PngLayout& layout, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = path + ": " + std::strerror(errno);
+    try {
+        OutputFile output(path, path, false);
+        const int fd = output.takeDescriptor();
+        char message[128] = "";
+        const bool written = encodePng(fd, layout, message, sizeof message);
+        const int closeError = close(fd) == 0 ? 0 : errno;
+        if (!written || closeError != 0) {
+            error = path + ": " + (written ? std::strerror(closeError) : message);
+            return false;
+        }
+        output.commit();
+        return true;
+    } catch (const OutputFileError& failure) {
+        error = failure.what();
         return false;
     }
-    char message[128] = "";
-    const bool written = encodePng(file, layout, message, sizeof message);
-    const bool flushed = std::fflush(file) == 0;
-    const int flushError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !flushed || !closed) {
-        std::remove(path.c_str());
-        error = path + ": " + (written ? std::strerror(flushError) : message);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "host/page_file.h"
+#include "lettering/page_font.h"
 
 namespace glasspane::host {
 
@@ -183,12 +184,11 @@ std::optional<lettering::PagePictureSet> choosePages(const RunOptions& options) 
         return pages;
     }
     if (options.texts.empty()) return std::nullopt;
-    try {
-        lettering::Typesetter setter(lettering::findPageFont());
-        return lettering::setPages(setter, options.texts);
-    } catch (const lettering::LetteringError& error) {
-        throw OptionError(std::string("--text: ") + error.what());
-    }
+    lettering::Outcome<lettering::Typesetter> setter = lettering::openPageFont();
+    if (!setter) throw OptionError("--text: " + setter.refusal);
+    lettering::Outcome<lettering::PagePictureSet> pages = lettering::setPages(*setter, options.texts);
+    if (!pages) throw OptionError("--text: " + pages.refusal);
+    return *pages;
 }
 
 }  // namespace glasspane::host

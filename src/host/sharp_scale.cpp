@@ -1,5 +1,6 @@
 #include "host/sharp_scale.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -80,21 +81,27 @@ void scaleSharp(const RgbImage& source, std::uint16_t width, std::uint16_t heigh
 
 void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16_t height,
                         std::vector<std::uint32_t>& out) {
+    out.resize(std::size_t{width} * height);
+    scaleSharpToArgb32(source, width, height, out.data(), width);
+}
+
+void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16_t height,
+                        std::uint32_t* out, std::size_t pitch) {
     const std::vector<Tap> across = taps(source.width, width);
     const std::vector<Tap> down = taps(source.height, height);
-    out.resize(std::size_t{width} * height);
     // The filter is linear before its one rounding, so an output row is its two source lines
     // blended down first (at the source's width, each value at most 255 × 256) and then across.
     const std::size_t sourceValues = std::size_t{source.width} * 3;
     std::vector<std::uint16_t> blended(sourceValues);
     std::vector<std::uint32_t> whole(source.width);  // a column that takes one source column
     const auto rounded = [](std::uint32_t value) { return (value + One / 2) / One; };
+    const std::size_t wholeAcross = width % source.width == 0 ? width / source.width : 0;
     for (std::size_t y = 0; y < down.size(); ++y) {
         const Tap& row = down[y];
-        std::uint32_t* to = out.data() + y * width;
+        std::uint32_t* to = out + y * pitch;
         if (y > 0 && row.first == down[y - 1].first && row.second == down[y - 1].second &&
             row.weight == down[y - 1].weight) {
-            std::memcpy(to, to - width, std::size_t{width} * 4);
+            std::memcpy(to, to - pitch, std::size_t{width} * 4);
             continue;
         }
         const std::uint8_t* upper = source.rgb.data() + row.first * sourceValues;
@@ -104,6 +111,10 @@ void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16
         for (std::size_t x = 0; x < source.width; ++x)
             whole[x] = 0xFF000000u | rounded(blended[3 * x]) << 16 | rounded(blended[3 * x + 1]) << 8 |
                        rounded(blended[3 * x + 2]);
+        if (wholeAcross != 0) {  // every source column becomes that many whole ones
+            for (std::size_t x = 0; x < source.width; ++x) to = std::fill_n(to, wholeAcross, whole[x]);
+            continue;
+        }
         for (const Tap& column : across) {
             if (column.weight == 0) {
                 *to++ = whole[column.first];

@@ -6,6 +6,7 @@
 // Integer arithmetic only, so the same sizes give the same bytes on every machine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,5 +22,9 @@ void scaleSharp(const RgbImage& source, std::uint16_t width, std::uint16_t heigh
 // the same lines alike are copies.
 void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16_t height,
                         std::vector<std::uint32_t>& out);
+// The same into rows of `pitch` pixels (at least `width`) from `out` on, such as a window's
+// own memory, so the picture needs no copy after.
+void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16_t height,
+                        std::uint32_t* out, std::size_t pitch);
 
 }  // namespace glasspane::host

@@ -26,27 +26,6 @@ constexpr std::int16_t LinesColumns = 40;
 constexpr std::int16_t LinesRows = 50;
 constexpr std::int16_t LinesZoom = 8;  // a screen pixel becomes 8 × 4, a frame pixel 8 × 8
 
-constexpr std::array<StageEntry, 7> Stages{{
-    {Stage::Grain, "grain", 320, 200,
-     "Grain: the page's random heights 0..15 from the generator, before the lettering"},
-    {Stage::Relief, "relief", 640, 200,
-     "Relief: the lettering raised to 24 on the grain (left), smoothed twice into glass (right)"},
-    {Stage::Refraction, "refraction", 640, 200,
-     "Refraction map: how far each pixel looks across (left) and down (right); mid grey looks "
-     "straight through, lighter looks further right or down"},
-    {Stage::Disc, "disc", 320, 200,
-     "Disc texture: one light, 254 at its centre falling by 2 a pixel to 58 at its rim"},
-    {Stage::Windows, "windows", 640, 200,
-     "Light windows: each light's 160 x 100 cut from the disc this pass, on the lights' path "
-     "(left); the red, green and blue cuts and all three together (right)"},
-    {Stage::Channels, "channels", 640, 400,
-     "Channels: red, green and blue, each its light's window seen through the refraction map; "
-     "all three together"},
-    {Stage::Lines, "lines", 640, 400,
-     "Line pairs: a red/blue line over a green line for every row, at pixel size (left), and "
-     "as the eye blends them (right)"},
-}};
-
 constexpr std::array<Rgb, 3> LightColours{{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}};
 
 void resize(RgbImage& image, const StageEntry& entry) {
@@ -72,6 +51,130 @@ Displacement displacementOf(std::uint16_t entry, int x, int y) {
 
 bool onMapBorder(int x, int y) { return x < 2 || x > FrameWidth - 3 || y < 2 || y > FrameHeight - 3; }
 
+// Each stage's picture, drawn through the view's pieces onto a black image of the entry's size.
+void drawGrain(StageView& view, const System& system, Painter& paint) {
+    drawPlane(paint, view.grain(system), 0, 17);
+}
+
+void drawRelief(StageView& view, const System& system, Painter& paint) {
+    drawPlane(paint, view.raised(system), 0, 10);
+    drawPlane(paint, view.relief(system), FrameWidth, 10);
+}
+
+void drawRefraction(StageView&, const System& system, Painter& paint) {
+    const ConstRefractionMap map = system.buffers().refractionMap();
+    for (int y = 0; y < FrameHeight; ++y) {
+        for (int x = 0; x < FrameWidth; ++x) {
+            if (onMapBorder(x, y)) continue;  // the frame's black border
+            const Displacement d = displacementOf(map[std::size_t(y) * FrameWidth + x], x, y);
+            paint.set(x, y, grey(128 + 4 * d.across));
+            paint.set(FrameWidth + x, y, grey(128 + 4 * d.down));
+        }
+    }
+}
+
+void drawDisc(StageView&, const System& system, Painter& paint) {
+    const auto texture = system.buffers().discTexture();
+    for (int y = 0; y < FrameHeight; ++y)
+        for (int x = 0; x < FrameWidth; ++x) paint.set(x, y, grey(texture[std::size_t(y) * FrameWidth + x]));
+}
+
+void drawWindows(StageView& view, const System& system, Painter& paint) {
+    const StageView::LitPass& lit = view.litPass(system);
+    const auto texture = system.buffers().discTexture();
+    for (int y = 0; y < FrameHeight; ++y)
+        for (int x = 0; x < FrameWidth; ++x) paint.set(x, y, grey(texture[std::size_t(y) * FrameWidth + x] / 2));
+    // The path of a window's centre over one turn of the angles.
+    for (int angle = 0; angle < 256; ++angle) {
+        const ScreenOffset from = pathOffset(static_cast<std::uint8_t>(angle));
+        const ScreenOffset to = pathOffset(static_cast<std::uint8_t>(angle + 1));
+        paint.line(from.sx + 160, from.sy + 100, to.sx + 160, to.sy + 100, grey(200));
+    }
+    for (std::uint8_t light = 0; light < 3; ++light) {
+        const LightPlace& place = lit.places[light];
+        paint.outline(place.windowLeft, place.windowTop, WindowWidth, WindowHeight, LightColours[light]);
+        for (int j = -2; j <= 2; ++j)
+            for (int i = -2; i <= 2; ++i)
+                paint.add(place.offset.sx + 160 + i, place.offset.sy + 100 + j, LightColours[light]);
+    }
+    for (int j = 0; j < WindowHeight; ++j) {
+        for (int i = 0; i < WindowWidth; ++i) {
+            const std::size_t at = std::size_t(j) * WindowWidth + i;
+            const std::uint8_t r = lit.windows[0][at];
+            const std::uint8_t g = lit.windows[1][at];
+            const std::uint8_t b = lit.windows[2][at];
+            paint.set(FrameWidth + i, j, {r, 0, 0});
+            paint.set(FrameWidth + WindowWidth + i, j, {0, g, 0});
+            paint.set(FrameWidth + i, WindowHeight + j, {0, 0, b});
+            paint.set(FrameWidth + WindowWidth + i, WindowHeight + j, {r, g, b});
+        }
+    }
+}
+
+void drawChannels(StageView& view, const System& system, Painter& paint) {
+    const StageView::LitPass& lit = view.litPass(system);
+    for (int y = 0; y < FrameHeight; ++y) {
+        for (int x = 0; x < FrameWidth; ++x) {
+            const std::uint8_t* pixel = lit.frame.data() + 4u * (std::size_t(y) * FrameWidth + x);
+            const std::uint8_t blue = pixel[0];
+            const std::uint8_t green = pixel[1];
+            const std::uint8_t red = pixel[2];
+            paint.set(x, y, {red, 0, 0});
+            paint.set(FrameWidth + x, y, {0, green, 0});
+            paint.set(x, FrameHeight + y, {0, 0, blue});
+            paint.set(FrameWidth + x, FrameHeight + y, {red, green, blue});
+        }
+    }
+}
+
+// The piece of the screen, drawn by the two looks a front-end shows it in.
+void drawLines(StageView& view, const System& system, Painter& paint) {
+    const pc::Picture& screen = view.linePairs(system);
+    pc::Picture piece;
+    piece.width = LinesColumns;
+    piece.height = 2 * LinesRows;
+    piece.palette = screen.palette;
+    piece.indices.resize(std::size_t{piece.width} * piece.height);
+    for (int line = 0; line < piece.height; ++line)
+        for (int column = 0; column < LinesColumns; ++column)
+            piece.indices[std::size_t(line) * LinesColumns + column] =
+                screen.indices[std::size_t(2 * LinesTop + line) * screen.width + LinesLeft + column];
+    RgbImage look;
+    findLook("lines")->render(piece, look);
+    paint.paste(look, 0, 0, LinesZoom, LinesZoom / 2);
+    findLook("blend")->render(piece, look);
+    paint.paste(look, FrameWidth, 0, LinesZoom, LinesZoom);
+}
+
+// In the order the picture is made; the browser's keys run on from the screen's.
+constexpr StageEntry Stages[] = {
+    {"grain", '2', 320, 200,
+     "Grain: the page's random heights 0..15 from the generator, before the lettering",
+     drawGrain},
+    {"relief", '3', 640, 200,
+     "Relief: the lettering raised to 24 on the grain (left), smoothed twice into glass (right)",
+     drawRelief},
+    {"refraction", '4', 640, 200,
+     "Refraction map: how far each pixel looks across (left) and down (right); mid grey looks "
+     "straight through, lighter looks further right or down",
+     drawRefraction},
+    {"disc", '5', 320, 200,
+     "Disc texture: one light, 254 at its centre falling by 2 a pixel to 58 at its rim",
+     drawDisc},
+    {"windows", '6', 640, 200,
+     "Light windows: each light's 160 x 100 cut from the disc this pass, on the lights' path "
+     "(left); the red, green and blue cuts and all three together (right)",
+     drawWindows},
+    {"channels", '7', 640, 400,
+     "Channels: red, green and blue, each its light's window seen through the refraction map; "
+     "all three together",
+     drawChannels},
+    {"lines", '8', 640, 400,
+     "Line pairs: a red/blue line over a green line for every row, at pixel size (left), and "
+     "as the eye blends them (right)",
+     drawLines},
+};
+
 }  // namespace
 
 std::span<const StageEntry> stages() { return Stages; }
@@ -81,8 +184,6 @@ const StageEntry* findStage(std::string_view name) {
         if (entry.name == name) return &entry;
     return nullptr;
 }
-
-const StageEntry& stageEntry(Stage stage) { return Stages[static_cast<std::size_t>(stage)]; }
 
 ScreenOffset pathOffset(std::uint8_t angle) {
     ScreenOffset offset;
@@ -96,9 +197,7 @@ struct StageView::Memory {
     std::array<std::uint8_t, ReliefPlaneBytes> relief{};
     std::array<std::uint8_t, ReliefPlaneBytes> second{};
     std::array<std::uint16_t, RefractionMapEntries> map{};
-    std::array<std::array<std::uint8_t, LightWindowBytes>, 3> windows{};
-    std::array<LightPlace, 3> places{};
-    alignas(16) std::array<std::uint8_t, ColorFrameBytes> frame{};
+    LitPass lit;
     pc::EmulatedPc vga;  // a VGA of its own, in the system's mode, for the line pairs
     pc::Picture linePairs;
 
@@ -138,20 +237,21 @@ void StageView::buildPage(const System& system) {
     m.pictures = pictures.data();
 }
 
-void StageView::renderLights(const System& system) {
-    Memory& m = *memory_;
+const StageView::LitPass& StageView::litPass(const System& system) {
+    LitPass& lit = memory_->lit;
     const Buffers& buffers = system.buffers();
-    const ColorFrame frame{m.frame};
+    const ColorFrame frame{lit.frame};
     // The order of the pass: light 0 into red, 1 into green, 2 into blue, each into its own window.
     for (std::uint8_t light = 0; light < 3; ++light) {
         const LightState& state = system.lights()[light];
         renderLight(state, static_cast<std::uint8_t>(2 - light), buffers.discTexture(),
-                    LightWindow{m.windows[light]}, buffers.refractionMap(), frame);
-        LightPlace& place = m.places[light];
+                    LightWindow{lit.windows[light]}, buffers.refractionMap(), frame);
+        LightPlace& place = lit.places[light];
         place.offset = pathOffset(static_cast<std::uint8_t>(state.a));
         place.windowLeft = static_cast<std::int16_t>(place.offset.sx + 160 - WindowWidth / 2);
         place.windowTop = static_cast<std::int16_t>(place.offset.sy + 100 - WindowHeight / 2);
     }
+    return lit;
 }
 
 ConstReliefPlane StageView::grain(const System& system) {
@@ -174,130 +274,19 @@ ConstRefractionMap StageView::rebuiltMap(const System& system) {
     return ConstRefractionMap{memory_->map};
 }
 
-ConstLightWindow StageView::window(const System& system, std::uint8_t light) {
-    renderLights(system);
-    return ConstLightWindow{memory_->windows[light]};
-}
-
-std::array<LightPlace, 3> StageView::places(const System& system) {
-    renderLights(system);
-    return memory_->places;
-}
-
-ConstColorFrame StageView::channels(const System& system) {
-    renderLights(system);
-    return ConstColorFrame{memory_->frame};
-}
-
 const pc::Picture& StageView::linePairs(const System& system) {
-    renderLights(system);
+    const LitPass& lit = litPass(system);
     // The system's own presentation, on a VGA that nobody else writes; no key ever reaches it.
-    presentFrame(memory_->vga, ConstColorFrame{memory_->frame});
+    presentFrame(memory_->vga, ConstColorFrame{lit.frame});
     memory_->vga.scanOut(memory_->linePairs);
     return memory_->linePairs;
 }
 
-void StageView::draw(Stage stage, const System& system, RgbImage& image) {
-    const StageEntry& entry = stageEntry(stage);
-    resize(image, entry);
+void StageView::draw(const StageEntry& stage, const System& system, RgbImage& image) {
+    resize(image, stage);
     if (system.buffers().workingMemory() == nullptr) return;  // not started
     Painter paint(image);
-    Memory& m = *memory_;
-
-    switch (stage) {
-    case Stage::Grain:
-        drawPlane(paint, grain(system), 0, 17);
-        break;
-    case Stage::Relief:
-        drawPlane(paint, raised(system), 0, 10);
-        drawPlane(paint, relief(system), FrameWidth, 10);
-        break;
-    case Stage::Refraction: {
-        const ConstRefractionMap map = system.buffers().refractionMap();
-        for (int y = 0; y < FrameHeight; ++y) {
-            for (int x = 0; x < FrameWidth; ++x) {
-                if (onMapBorder(x, y)) continue;  // the frame's black border
-                const Displacement d = displacementOf(map[std::size_t(y) * FrameWidth + x], x, y);
-                paint.set(x, y, grey(128 + 4 * d.across));
-                paint.set(FrameWidth + x, y, grey(128 + 4 * d.down));
-            }
-        }
-        break;
-    }
-    case Stage::Disc: {
-        const auto texture = system.buffers().discTexture();
-        for (int y = 0; y < FrameHeight; ++y)
-            for (int x = 0; x < FrameWidth; ++x) paint.set(x, y, grey(texture[std::size_t(y) * FrameWidth + x]));
-        break;
-    }
-    case Stage::Windows: {
-        renderLights(system);
-        const auto texture = system.buffers().discTexture();
-        for (int y = 0; y < FrameHeight; ++y)
-            for (int x = 0; x < FrameWidth; ++x) paint.set(x, y, grey(texture[std::size_t(y) * FrameWidth + x] / 2));
-        // The path of a window's centre over one turn of the angles.
-        for (int angle = 0; angle < 256; ++angle) {
-            const ScreenOffset from = pathOffset(static_cast<std::uint8_t>(angle));
-            const ScreenOffset to = pathOffset(static_cast<std::uint8_t>(angle + 1));
-            paint.line(from.sx + 160, from.sy + 100, to.sx + 160, to.sy + 100, grey(200));
-        }
-        for (std::uint8_t light = 0; light < 3; ++light) {
-            const LightPlace& place = m.places[light];
-            paint.outline(place.windowLeft, place.windowTop, WindowWidth, WindowHeight, LightColours[light]);
-            for (int j = -2; j <= 2; ++j)
-                for (int i = -2; i <= 2; ++i)
-                    paint.add(place.offset.sx + 160 + i, place.offset.sy + 100 + j, LightColours[light]);
-        }
-        for (int j = 0; j < WindowHeight; ++j) {
-            for (int i = 0; i < WindowWidth; ++i) {
-                const std::size_t at = std::size_t(j) * WindowWidth + i;
-                const std::uint8_t r = m.windows[0][at];
-                const std::uint8_t g = m.windows[1][at];
-                const std::uint8_t b = m.windows[2][at];
-                paint.set(FrameWidth + i, j, {r, 0, 0});
-                paint.set(FrameWidth + WindowWidth + i, j, {0, g, 0});
-                paint.set(FrameWidth + i, WindowHeight + j, {0, 0, b});
-                paint.set(FrameWidth + WindowWidth + i, WindowHeight + j, {r, g, b});
-            }
-        }
-        break;
-    }
-    case Stage::Channels: {
-        renderLights(system);
-        for (int y = 0; y < FrameHeight; ++y) {
-            for (int x = 0; x < FrameWidth; ++x) {
-                const std::uint8_t* pixel = m.frame.data() + 4u * (std::size_t(y) * FrameWidth + x);
-                const std::uint8_t blue = pixel[0];
-                const std::uint8_t green = pixel[1];
-                const std::uint8_t red = pixel[2];
-                paint.set(x, y, {red, 0, 0});
-                paint.set(FrameWidth + x, y, {0, green, 0});
-                paint.set(x, FrameHeight + y, {0, 0, blue});
-                paint.set(FrameWidth + x, FrameHeight + y, {red, green, blue});
-            }
-        }
-        break;
-    }
-    case Stage::Lines: {
-        // The piece of the screen, drawn by the two looks a front-end shows it in.
-        const pc::Picture& screen = linePairs(system);
-        pc::Picture piece;
-        piece.width = LinesColumns;
-        piece.height = 2 * LinesRows;
-        piece.palette = screen.palette;
-        piece.indices.resize(std::size_t{piece.width} * piece.height);
-        for (int line = 0; line < piece.height; ++line)
-            for (int column = 0; column < LinesColumns; ++column)
-                piece.indices[std::size_t(line) * LinesColumns + column] =
-                    screen.indices[std::size_t(2 * LinesTop + line) * screen.width + LinesLeft + column];
-        RgbImage look;
-        findLook("lines")->render(piece, look);
-        paint.paste(look, 0, 0, LinesZoom, LinesZoom / 2);
-        findLook("blend")->render(piece, look);
-        paint.paste(look, FrameWidth, 0, LinesZoom, LinesZoom);
-        break;
-    }
-    }
+    stage.draw(*this, system, paint);
 }
 
 void drawLightPath(const System& system, RgbImage& screen) {

@@ -5,6 +5,7 @@
 // (the relief planes live in memory the colour frame and the refraction map take back), the view
 // builds again from the state the page build started from, with the system's own routines, in
 // memory of its own; the channels too, so that it never depends on what the colour frame holds.
+// Each stage is one row of the stages table: its names, its size and the function that draws it.
 #pragma once
 
 #include <array>
@@ -21,24 +22,30 @@
 
 namespace glasspane::host {
 
-enum class Stage : std::uint8_t { Grain, Relief, Refraction, Disc, Windows, Channels, Lines };
+class Painter;
+class StageView;
 
+// A stage is one row: its names, its size and how it is drawn.
 struct StageEntry {
-    Stage stage;
     std::string_view name;  // what --stage and the test page call it
+    char key;               // the browser's key that shows it (the screen's is ScreenKey)
     // The picture's size. Its pixels are the frame's (320 × 200 on a 4:3 screen: 5 wide to 6
     // tall), so a picture of 640 × 400 shows at 4:3 and one of 320 × 200 or 640 × 200 keeps
     // the frame's proportions.
     std::uint16_t width;
     std::uint16_t height;
     std::string_view caption;  // one line of what the picture shows
+    // Draws the stage of the system as it stands into `paint`, a black picture of the row's
+    // size, from the view's pieces and the system's buffers.
+    void (*draw)(StageView& view, const System& system, Painter& paint);
 };
 
 // Every stage in the order the picture is made.
 std::span<const StageEntry> stages();
 // The entry of that name, or nullptr.
 const StageEntry* findStage(std::string_view name);
-const StageEntry& stageEntry(Stage stage);
+// The browser's key that shows the screen; the stages' keys follow it.
+inline constexpr char ScreenKey = '1';
 
 inline constexpr std::uint8_t StagePixelAcross = 5;  // a frame pixel on the 4:3 screen
 inline constexpr std::uint8_t StagePixelDown = 6;
@@ -65,22 +72,27 @@ public:
 
     // The stage's picture of the system as it stands now, at the entry's size, into `image`
     // (its storage reused). Before start-up, black.
-    void draw(Stage stage, const System& system, RgbImage& image);
+    void draw(const StageEntry& stage, const System& system, RgbImage& image);
+
+    // The pass's lights made again: each light's window as cut this pass, where it is, and the
+    // channels they light (bytes 0..2 of every pixel).
+    struct LitPass {
+        std::array<std::array<std::uint8_t, LightWindowBytes>, 3> windows{};
+        std::array<LightPlace, 3> places{};
+        alignas(16) std::array<std::uint8_t, ColorFrameBytes> frame{};
+    };
 
     // The pieces the pictures are made of, built for the system as it stands now.
     ConstReliefPlane grain(const System& system);        // the generator's 64000 values
     ConstReliefPlane raised(const System& system);       // the grain with the lettering at 24
     ConstReliefPlane relief(const System& system);       // after the two smoothing passes
     ConstRefractionMap rebuiltMap(const System& system); // the page build's map, built again
-    ConstLightWindow window(const System& system, std::uint8_t light);  // as cut this pass
-    std::array<LightPlace, 3> places(const System& system);
-    ConstColorFrame channels(const System& system);      // bytes 0..2 of every pixel
+    const LitPass& litPass(const System& system);
     const pc::Picture& linePairs(const System& system);  // the channels presented on a VGA
 
 private:
     struct Memory;
     void buildPage(const System& system);
-    void renderLights(const System& system);
     std::unique_ptr<Memory> memory_;
 };
 

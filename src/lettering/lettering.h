@@ -1,14 +1,19 @@
 // Page lettering set from text: the five one-bit page pictures made from words, for the built-in
-// pages (tools/make-pages), for glasspane-pages and for the hosts' --text. The same texts in the
-// same face give the same bytes: outlines are unhinted, all layout is in FreeType's 26.6 fixed
-// point, and the monochrome rasteriser draws them.
+// pages (tools/make-pages), for glasspane-pages, for the desktop hosts' --text and for the
+// browser. The same texts in the same face give the same bytes on every host: outlines are
+// unhinted, all layout is in FreeType's 26.6 fixed point, HarfBuzz shapes and FriBiDi orders each
+// line, and the monochrome rasteriser draws them.
+//
+// Everything here reports a refusal as a value (one line for a person), never by exception, and
+// uses no threads, files or font lookup of its own: the face comes in as bytes. Finding the face
+// on a desktop is lettering/page_font.h's.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +35,11 @@ inline constexpr int LeastLetterHeight = 24;
 inline constexpr std::size_t MostTexts = PageCount;
 // Breaks a text into lines.
 inline constexpr char LineBreak = '/';
+// The most characters (line breaks and direction marks included) one page's text may have: far
+// more than fit at the least size, and few enough that any text is set or refused at once.
+inline constexpr std::size_t MostCharacters = 500;
+// A refusal quotes at most this many characters of a text.
+inline constexpr std::size_t MostQuoted = 48;
 
 // The built-in pages' texts, in page order: tools/make-pages sets src/data/pages.bin from them.
 inline constexpr std::array<std::string_view, PageCount> BuiltInTexts{
@@ -39,15 +49,20 @@ inline constexpr std::array<std::string_view, PageCount> BuiltInTexts{
 using PagePicture = std::array<std::uint8_t, PagePictureBytes>;
 using PagePictureSet = std::array<std::uint8_t, std::size_t{PagePictureBytes} * PageCount>;
 
-// Every refusal: a font that cannot be found or read, or a text that cannot be set. The message
-// is one line for a person, naming the page where a page is at fault.
-class LetteringError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// What a step gives: its value, or one line for a person that says why not (a font that cannot
+// be read, a text that cannot be set, naming the page at fault).
+template <class T>
+struct Outcome {
+    std::optional<T> value;
+    std::string refusal;  // empty exactly when there is a value
 
-// The bold face the pages are set in: DejaVu Sans Bold through fontconfig, else Debian's path.
-std::string findPageFont();
+    static Outcome refused(std::string line) { return Outcome{std::nullopt, std::move(line)}; }
+    explicit operator bool() const { return value.has_value(); }
+    T& operator*() { return *value; }
+    const T& operator*() const { return *value; }
+    T* operator->() { return &*value; }
+    const T* operator->() const { return &*value; }
+};
 
 // One page as set: its picture and the size it was set at.
 struct SetPage {
@@ -58,27 +73,35 @@ struct SetPage {
 
 class Typesetter {
 public:
-    explicit Typesetter(const std::string& fontPath);
+    // The face from a font file's bytes, which the typesetter keeps; `name` names the font in a
+    // refusal.
+    static Outcome<Typesetter> fromBytes(std::vector<std::uint8_t> font, std::string_view name);
+    // The face from a font file.
+    static Outcome<Typesetter> fromFile(const std::string& path);
+
     ~Typesetter();
+    Typesetter(Typesetter&&) noexcept;
+    Typesetter& operator=(Typesetter&&) noexcept;
     Typesetter(const Typesetter&) = delete;
     Typesetter& operator=(const Typesetter&) = delete;
 
     // Sets one page's UTF-8 text, LineBreak between lines, each line centred, the block centred,
     // at the largest size whose lettering keeps the margins. `page` (from 1) names the page in a
-    // refusal: a byte that is not UTF-8, a character the face lacks, or a text that fits only
-    // with letters under LeastLetterHeight.
-    SetPage setPage(std::string_view text, int page);
+    // refusal: a text over MostCharacters, a byte that is not UTF-8, a character the face lacks,
+    // or a text that fits only with letters under LeastLetterHeight.
+    Outcome<SetPage> setPage(std::string_view text, int page);
 
     // A capital's height in pixels at `em` pixels to the em.
     int letterHeight(int em) const;
 
 private:
     struct Face;
+    explicit Typesetter(std::unique_ptr<Face> face);
     std::unique_ptr<Face> face_;
 };
 
 // The five pages from one to five texts, repeated in order to fill them.
-PagePictureSet setPages(Typesetter& setter, std::span<const std::string> texts);
+Outcome<PagePictureSet> setPages(Typesetter& setter, std::span<const std::string> texts);
 
 // What a person looks at: each picture beside its lettering as the relief will see it (height 24
 // on flat ground, smoothed twice), the five pages one below the other, grey levels 0..255.

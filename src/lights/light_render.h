@@ -1,5 +1,8 @@
-// Light windows and channels: each pass cuts each light's 160 × 100 window from the disc and
-// draws it through the refraction map into one channel of the colour frame.
+// Light windows and channels: each pass cuts each light's 160 × 100 window from the disc, and
+// the display draws the three through the refraction map straight into the planes' lines.
+// renderChannel and renderLight draw one window through the map into one channel of a colour
+// frame instead: the form that holds the channels, which the stage view shows and the pass's
+// picture is held to.
 #pragma once
 
 #include <cstdint>

@@ -40,8 +40,24 @@ inline constexpr std::uint32_t PlanePicturesBytes = 4u * PlanePictureBytes;
 using PlanePictures = std::span<std::uint8_t, PlanePicturesBytes>;
 
 inline constexpr std::uint32_t PagePictureBytes = 8000;  // 200 rows of 40 bytes, bit 7 leftmost
+inline constexpr std::uint32_t PagePictureRowBytes = 40;
 inline constexpr std::uint8_t PageCount = 5;
 // The five pictures one after another, in page order.
 using PagePictures = std::span<const std::uint8_t, PagePictureBytes * PageCount>;
+
+// The page relief draws lettering one row lower and one column further right, so nothing in a
+// picture's last row or its last column reaches the glass: every host refuses a pictures file
+// with lettering there rather than show it without. The edge that holds lettering ("row",
+// "column" or "row and column"), or nullptr when both are blank.
+constexpr const char* letteredPageEdge(std::span<const std::uint8_t, PagePictureBytes> picture) {
+    constexpr std::uint32_t rows = PagePictureBytes / PagePictureRowBytes;
+    bool row = false;
+    for (std::uint32_t i = 0; i < PagePictureRowBytes; ++i)
+        row = row || picture[(rows - 1) * PagePictureRowBytes + i] != 0;
+    bool column = false;
+    for (std::uint32_t y = 0; y < rows; ++y)
+        column = column || (picture[y * PagePictureRowBytes + PagePictureRowBytes - 1] & 1u) != 0;
+    return row && column ? "row and column" : row ? "row" : column ? "column" : nullptr;
+}
 
 }  // namespace glasspane

@@ -43,13 +43,18 @@ TEST(Looks, FoundByTheirNamesAndSteppedThroughInTurn) {
     EXPECT_EQ(look, &defaultLook());
 }
 
-// What each entry says of its output matches what its render function draws, and the pixel
-// aspect shows the 320 × 400 screen at 4:3.
+// What each entry says of its output matches what its render function draws: the pixel aspect
+// shows the 320 × 400 screen at 4:3, and an indexed look (whose pixels formats that hold indices
+// keep as indices) shows each index's colour, one pixel each.
 TEST(Looks, EachEntryDescribesWhatItDraws) {
     Picture screen;
     screen.width = 320;
     screen.height = 400;
-    screen.indices.assign(320u * 400u, 1);
+    screen.indices.resize(320u * 400u);
+    for (std::size_t i = 0; i < screen.indices.size(); ++i) {
+        screen.indices[i] = static_cast<std::uint8_t>(i * 7 % 251);
+        screen.palette[i % 256] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 3), 40};
+    }
     for (const Look& look : looks()) {
         RgbImage image;
         look.render(screen, image);
@@ -58,9 +63,13 @@ TEST(Looks, EachEntryDescribesWhatItDraws) {
         EXPECT_EQ(image.rgb.size(), std::size_t{image.width} * image.height * 3u) << look.name;
         // width × across : height × down is 4 : 3
         EXPECT_EQ(3u * image.width * look.aspectAcross, 4u * image.height * look.aspectDown) << look.name;
+        bool eachIndexsColour = image.width == screen.width && image.height == screen.height;
+        for (std::size_t i = 0; eachIndexsColour && i < screen.indices.size(); ++i) {
+            const pc::Rgb8& c = screen.palette[screen.indices[i]];
+            eachIndexsColour = image.rgb[3 * i] == c.r && image.rgb[3 * i + 1] == c.g && image.rgb[3 * i + 2] == c.b;
+        }
+        EXPECT_EQ(look.indexed, eachIndexsColour) << look.name;
     }
-    EXPECT_TRUE(lines().indexed);
-    EXPECT_FALSE(blend().indexed);
 }
 
 TEST(Looks, LinesShowEveryIndexThroughThePalette) {

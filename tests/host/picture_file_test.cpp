@@ -67,7 +67,7 @@ TEST_F(PictureFile, AFileThatCannotBeWrittenIsOneLineNamingIt) {
     const std::string missing = path("no-such-folder/p.png");
     std::string error;
     EXPECT_FALSE(writePng(missing, picture_, error));
-    EXPECT_EQ(error, missing + ": No such file or directory");
+    EXPECT_EQ(error, missing + ": the folder " + path("no-such-folder") + " does not exist");
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 

@@ -1,5 +1,5 @@
-// The stage view: every stage's picture pinned on one fixed start, what it rebuilds matches what
-// the system built, and looking changes nothing of the system.
+// The stage view: every stage's picture shows the system's buffers as its caption says, what it
+// rebuilds matches what the system built, and looking changes nothing of the system.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,23 +18,6 @@ namespace {
 constexpr const char* PinnedStart = "12:34:56.78";
 constexpr std::uint32_t PinnedFps = 70;
 constexpr std::uint64_t PinnedPass = 1190;
-
-// Each stage's picture at the fixed start, as a hash of its RGB bytes. The page pictures shape
-// relief, refraction, channels and lines (grain, disc and windows do not depend on them): when
-// the pages change, run the test, look at the pictures it writes beside its output
-// (test-output/stage-NAME.png) and take the new hashes from its messages.
-const struct {
-    const char* stage;
-    std::uint64_t hash;
-} PinnedStages[] = {
-    {"grain", 0x1004bebaac842d86},
-    {"relief", 0xe8b118312d90ac9d},
-    {"refraction", 0x3c0b8e889a5fba2f},
-    {"disc", 0x72a966b70d16df9b},
-    {"windows", 0x3b5721a744ff6671},
-    {"channels", 0x8c55ac6b03a3a605},
-    {"lines", 0x40562a40529fe105},
-};
 
 std::uint32_t hundredths(const char* text) {
     std::uint32_t value = 0;
@@ -60,22 +43,117 @@ std::uint64_t screenHash(const SystemRun& run) {
     return pictureHash(picture);
 }
 
-TEST(StageView, EachStagesPictureIsTheKnownOne) {
+pc::Rgb8 pixelAt(const RgbImage& image, int x, int y) {
+    const std::uint8_t* p = image.rgb.data() + (std::size_t(y) * image.width + std::size_t(x)) * 3u;
+    return {p[0], p[1], p[2]};
+}
+
+pc::Rgb8 greyOf(int value) {
+    const auto v = static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+    return {v, v, v};
+}
+
+// Every pixel of a width × height block of the picture at (left, top) against what it should
+// show; the first that differs is named, and the picture kept for a person to look at.
+template <typename Expected>
+void expectBlock(const RgbImage& image, const std::string& what, int left, int top, int width, int height,
+                 Expected expected) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const pc::Rgb8 want = expected(x, y);
+            const pc::Rgb8 got = pixelAt(image, left + x, top + y);
+            if (got == want) continue;
+            FAIL() << what << " at " << x << ", " << y << ": " << +got.r << " " << +got.g << " " << +got.b
+                   << " for " << +want.r << " " << +want.g << " " << +want.b << "; "
+                   << keepImage(image, what);
+        }
+    }
+}
+
+// Each stage's picture shows what its caption says of the system after the pass, read from the
+// system's own buffers (and the pieces the view builds again, which the tests below hold to the
+// system's): a fault in a stage's drawing shows as the pixel that differs. The pictures a person
+// judges are the docs' (docs_pictures_are_current).
+TEST(StageView, EachStageShowsWhatItsCaptionSays) {
     SystemRun run(SimulatedClock{hundredths(PinnedStart), PinnedFps});
     runTo(run, PinnedPass);
+    const System& system = run.system();
+    const Buffers& buffers = system.buffers();
+    const ConstRefractionMap map = buffers.refractionMap();
+    const auto window = [&](int light) { return buffers.lightWindow(static_cast<std::uint8_t>(light)); };
     StageView view;
+    const auto frame = [](int x, int y) { return std::size_t(y) * 320u + std::size_t(x); };
     RgbImage image;
-    ASSERT_EQ(std::size(PinnedStages), stages().size());
-    for (const auto& pinned : PinnedStages) {
-        const StageEntry* entry = findStage(pinned.stage);
-        ASSERT_NE(entry, nullptr) << pinned.stage;
-        view.draw(entry->stage, run.system(), image);
-        ASSERT_EQ(image.width, entry->width) << pinned.stage;
-        ASSERT_EQ(image.height, entry->height) << pinned.stage;
-        const std::uint64_t hash = pictureHash(image.rgb);
-        EXPECT_EQ(hash, pinned.hash) << pinned.stage << ": 0x" << std::hex << hash << " "
-                                     << keepImage(image, pinned.stage);
-    }
+    const auto draw = [&](const char* name) {
+        const StageEntry* entry = findStage(name);
+        EXPECT_NE(entry, nullptr) << name;
+        if (entry == nullptr) return;
+        view.draw(*entry, system, image);
+        EXPECT_EQ(image.width, entry->width) << name;
+        EXPECT_EQ(image.height, entry->height) << name;
+    };
+
+    draw("grain");
+    expectBlock(image, "grain", 0, 0, 320, 200, [&](int x, int y) { return greyOf(17 * view.grain(system)[frame(x, y)]); });
+
+    draw("relief");
+    expectBlock(image, "raised", 0, 0, 320, 200, [&](int x, int y) { return greyOf(10 * view.raised(system)[frame(x, y)]); });
+    expectBlock(image, "smoothed", 320, 0, 320, 200, [&](int x, int y) { return greyOf(10 * view.relief(system)[frame(x, y)]); });
+
+    // A map entry names the window pixel looked at; flat glass looks at (x / 2, y / 2).
+    draw("refraction");
+    const auto bordered = [](int x, int y, pc::Rgb8 inside) {
+        return x < 2 || x > 317 || y < 2 || y > 197 ? pc::Rgb8{0, 0, 0} : inside;
+    };
+    expectBlock(image, "across", 0, 0, 320, 200, [&](int x, int y) {
+        return bordered(x, y, greyOf(128 + 4 * (map[frame(x, y)] % 160 - x / 2)));
+    });
+    expectBlock(image, "down", 320, 0, 320, 200, [&](int x, int y) {
+        return bordered(x, y, greyOf(128 + 4 * (map[frame(x, y)] / 160 - y / 2)));
+    });
+
+    draw("disc");
+    expectBlock(image, "disc", 0, 0, 320, 200, [&](int x, int y) { return greyOf(buffers.discTexture()[frame(x, y)]); });
+
+    // The right half: the three windows the pass cut, in their colours, and all three together.
+    draw("windows");
+    const auto cut = [&](int x, int y, std::array<bool, 3> lights) {
+        const std::size_t at = std::size_t(y) * 160u + std::size_t(x);
+        return pc::Rgb8{lights[0] ? window(0)[at] : std::uint8_t{0}, lights[1] ? window(1)[at] : std::uint8_t{0},
+                        lights[2] ? window(2)[at] : std::uint8_t{0}};
+    };
+    expectBlock(image, "red window", 320, 0, 160, 100, [&](int x, int y) { return cut(x, y, {true, false, false}); });
+    expectBlock(image, "green window", 480, 0, 160, 100, [&](int x, int y) { return cut(x, y, {false, true, false}); });
+    expectBlock(image, "blue window", 320, 100, 160, 100, [&](int x, int y) { return cut(x, y, {false, false, true}); });
+    expectBlock(image, "windows", 480, 100, 160, 100, [&](int x, int y) { return cut(x, y, {true, true, true}); });
+
+    // Each channel is its light's window seen through the refraction map.
+    draw("channels");
+    const auto seen = [&](int x, int y, std::array<bool, 3> lights) {
+        const std::uint16_t entry = map[frame(x, y)];
+        return pc::Rgb8{lights[0] ? window(0)[entry] : std::uint8_t{0}, lights[1] ? window(1)[entry] : std::uint8_t{0},
+                        lights[2] ? window(2)[entry] : std::uint8_t{0}};
+    };
+    expectBlock(image, "red", 0, 0, 320, 200, [&](int x, int y) { return seen(x, y, {true, false, false}); });
+    expectBlock(image, "green", 320, 0, 320, 200, [&](int x, int y) { return seen(x, y, {false, true, false}); });
+    expectBlock(image, "blue", 0, 200, 320, 200, [&](int x, int y) { return seen(x, y, {false, false, true}); });
+    expectBlock(image, "together", 320, 200, 320, 200, [&](int x, int y) { return seen(x, y, {true, true, true}); });
+
+    // The screen's 40 columns and 100 lines from (140, 150): each screen pixel 8 × 4 (left), and
+    // each line pair summed, 8 × 8 (right).
+    draw("lines");
+    pc::Picture screen;
+    run.pc().scanOut(screen);
+    const auto shown = [&](int column, int line) {
+        return screen.palette[screen.indices[std::size_t(150 + line) * 320u + std::size_t(140 + column)]];
+    };
+    expectBlock(image, "line pairs", 0, 0, 320, 400, [&](int x, int y) { return shown(x / 8, y / 4); });
+    expectBlock(image, "blended", 320, 0, 320, 400, [&](int x, int y) {
+        const pc::Rgb8 a = shown(x / 8, y / 8 * 2);
+        const pc::Rgb8 b = shown(x / 8, y / 8 * 2 + 1);
+        const auto sum = [](int u, int v) { return static_cast<std::uint8_t>(std::min(u + v, 255)); };
+        return pc::Rgb8{sum(a.r, b.r), sum(a.g, b.g), sum(a.b, b.b)};
+    });
 }
 
 // The relief planes are gone once the page is built: the view builds the page again from the
@@ -126,15 +204,16 @@ TEST(StageView, ItsChannelsAndLinePairsAreTheScreens) {
         SystemRun run(SimulatedClock{hundredths(PinnedStart), PinnedFps});
         runTo(run, pass);
         StageView view;
+        const StageView::LitPass& lit = view.litPass(run.system());
         for (std::uint8_t light = 0; light < 3; ++light) {
-            const ConstLightWindow window = view.window(run.system(), light);
             const ConstLightWindow cut = run.system().buffers().lightWindow(light);
-            EXPECT_TRUE(std::equal(window.begin(), window.end(), cut.begin())) << "pass " << pass << " light " << +light;
+            EXPECT_TRUE(std::equal(lit.windows[light].begin(), lit.windows[light].end(), cut.begin()))
+                << "pass " << pass << " light " << +light;
         }
         pc::Picture screen;
         run.pc().scanOut(screen);
         EXPECT_EQ(view.linePairs(run.system()).indices, screen.indices) << "pass " << pass;
-        const auto places = view.places(run.system());
+        const auto& places = view.litPass(run.system()).places;
         EXPECT_EQ(places[0].offset.sx != places[2].offset.sx, pass == PinnedPass) << "pass " << pass;
     }
 }
@@ -153,7 +232,7 @@ TEST(StageView, LookingChangesNothing) {
         if (pass % 80 != 0 && pass != 704) continue;  // 704 switches pages
         const std::uint8_t* memory = watched.system().buffers().workingMemory();
         const std::uint64_t before = pictureHash(std::span<const std::uint8_t>(memory, WorkingMemoryBytes));
-        for (const StageEntry& entry : stages()) view.draw(entry.stage, watched.system(), image);
+        for (const StageEntry& entry : stages()) view.draw(entry, watched.system(), image);
         RgbImage screen;
         screen.width = 320;
         screen.height = 400;
@@ -169,7 +248,7 @@ TEST(StageView, BeforeStartUpEveryStageIsBlack) {
     StageView view;
     RgbImage image;
     for (const StageEntry& entry : stages()) {
-        view.draw(entry.stage, run.system(), image);
+        view.draw(entry, run.system(), image);
         EXPECT_EQ(image.width, entry.width) << entry.name;
         EXPECT_TRUE(std::all_of(image.rgb.begin(), image.rgb.end(), [](std::uint8_t v) { return v == 0; }))
             << entry.name;

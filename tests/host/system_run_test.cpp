@@ -17,7 +17,7 @@ struct ScriptedClock {
     std::uint32_t operator()() { return ticks.at(readings++); }
 };
 
-TEST(Run, OnTheSimulatedClockStartUpAndPassesReadAtTheirTicks) {
+TEST(SystemRun, OnTheSimulatedClockStartUpAndPassesReadAtTheirTicks) {
     SystemRun run(SimulatedClock{8'639'990, 1});  // 23:59:59.90, one pass a second
     EXPECT_EQ(run.startUp(), Status::Running);
     EXPECT_EQ(run.pc().tick(), 1'573'039u);
@@ -35,7 +35,7 @@ TEST(Run, OnTheSimulatedClockStartUpAndPassesReadAtTheirTicks) {
     EXPECT_EQ(picture.height, 400);
 }
 
-TEST(Run, OnAClockEveryReadingIsANewOne) {
+TEST(SystemRun, OnAClockEveryReadingIsANewOne) {
     ScriptedClock clock{{1'000, 1'004, 1'004, 1'573'039 + 20}};
     SystemRun run([&clock] { return clock(); });
     ASSERT_EQ(run.startUp(), Status::Running);
@@ -49,7 +49,7 @@ TEST(Run, OnAClockEveryReadingIsANewOne) {
 }
 
 // On the same ticks, a run on a clock shows what the run on the simulated clock shows.
-TEST(Run, OnAClockShowsTheSimulatedPictureOnItsTicks) {
+TEST(SystemRun, OnAClockShowsTheSimulatedPictureOnItsTicks) {
     const SimulatedClock ticks{4'529'678, 70};
     SystemRun simulated(ticks);
     std::uint64_t pass = 0;
@@ -68,7 +68,7 @@ TEST(Run, OnAClockShowsTheSimulatedPictureOnItsTicks) {
     EXPECT_EQ(shown.palette, expected.palette);
 }
 
-TEST(Run, ACloseRequestEndsTheNextPassAsEscDoes) {
+TEST(SystemRun, ACloseRequestEndsTheNextPassAsEscDoes) {
     SystemRun run([] { return 500u; });
     ASSERT_EQ(run.startUp(), Status::Running);
     ASSERT_EQ(run.runPass(), Status::Running);
@@ -82,7 +82,7 @@ TEST(Run, ACloseRequestEndsTheNextPassAsEscDoes) {
     EXPECT_EQ(run.passesRun(), 3u);
 }
 
-TEST(Run, EscFromTheKeyboardEndsIt) {
+TEST(SystemRun, EscFromTheKeyboardEndsIt) {
     SystemRun run([] { return 500u; });
     ASSERT_EQ(run.startUp(), Status::Running);
     run.key(*keyForHidUsage(0x29), true);

@@ -1,6 +1,8 @@
 // Page lettering set from text: every page keeps its margins and stays large enough to read,
 // texts repeat to fill the five pages, and what cannot be set is refused naming its page.
 #include "lettering/lettering.h"
+#include "lettering/page_font.h"
+#include "ink.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +16,7 @@
 namespace glasspane::lettering {
 namespace {
 
-bool isSet(const PagePicture& picture, int x, int y) {
-    return (picture[static_cast<std::size_t>(y * PageWidth / 8 + x / 8)] >> (7 - x % 8)) & 1;
-}
+using testing::isSet;
 
 struct InkBox {
     int left = PageWidth, right = -1, top = PageHeight, bottom = -1;
@@ -37,32 +37,23 @@ InkBox inkBox(const PagePicture& picture) {
 
 class LetteringTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { setter_ = new Typesetter(findPageFont()); }
-    static void TearDownTestSuite() {
-        delete setter_;
-        setter_ = nullptr;
-    }
-    static Typesetter& setter() { return *setter_; }
-
-private:
-    static Typesetter* setter_;
+    static Typesetter& setter() { return testing::pageSetter(); }
 };
-Typesetter* LetteringTest::setter_ = nullptr;
 
 TEST_F(LetteringTest, TheFontFoundIsDejaVuSansBold) {
-    const std::filesystem::path font = findPageFont();
+    const std::filesystem::path font = *findPageFont();
     EXPECT_EQ(font.filename(), "DejaVuSans-Bold.ttf");
     EXPECT_TRUE(std::filesystem::is_regular_file(font)) << font;
 }
 
 TEST_F(LetteringTest, TheBuiltInTextsGiveTheBuiltInPagesWithLargeLetters) {
     std::vector<std::string> texts(BuiltInTexts.begin(), BuiltInTexts.end());
-    const PagePictureSet pages = setPages(setter(), texts);
+    const PagePictureSet pages = *setPages(setter(), texts);
     const PagePictures builtIn = builtInPages();
     EXPECT_TRUE(std::equal(pages.begin(), pages.end(), builtIn.begin()))
         << "src/data/pages.bin is not what the built-in texts give: run tools/make-pages.sh";
     for (std::size_t p = 0; p < BuiltInTexts.size(); ++p)
-        EXPECT_GE(setter().setPage(BuiltInTexts[p], 1).letterHeight, 36) << BuiltInTexts[p];
+        EXPECT_GE(setter().setPage(BuiltInTexts[p], 1)->letterHeight, 36) << BuiltInTexts[p];
 }
 
 // Whatever the text, the lettering keeps clear of the glass's dark edges, is centred, leaves the
@@ -74,7 +65,9 @@ TEST_F(LetteringTest, EveryPageKeepsItsMarginsAndIsCentred) {
         "¡Olé!",      "  spaced  ",
     };
     for (const char* text : texts) {
-        const SetPage set = setter().setPage(text, 1);
+        const Outcome<SetPage> setPage = setter().setPage(text, 1);
+        ASSERT_TRUE(setPage) << setPage.refusal;
+        const SetPage& set = *setPage;
         const InkBox box = inkBox(set.picture);
         ASSERT_GE(box.right, 0) << text;
         EXPECT_GE(box.left, SideMargin) << text;
@@ -89,20 +82,20 @@ TEST_F(LetteringTest, EveryPageKeepsItsMarginsAndIsCentred) {
 
 TEST_F(LetteringTest, ShorterTextsAreSetLarger) {
     // Narrower, then fewer lines.
-    EXPECT_GT(setter().setPage("glass", 1).em, setter().setPage("glass pane", 1).em);
-    EXPECT_GT(setter().setPage("a/b", 1).em, setter().setPage("a/b/c/d", 1).em);
+    EXPECT_GT(setter().setPage("glass", 1)->em, setter().setPage("glass pane", 1)->em);
+    EXPECT_GT(setter().setPage("a/b", 1)->em, setter().setPage("a/b/c/d", 1)->em);
 }
 
 TEST_F(LetteringTest, ATextWithoutInkIsABlankPage) {
     for (const char* text : {"", " ", "/", " / "})
-        EXPECT_EQ(inkBox(setter().setPage(text, 1).picture).right, -1) << '"' << text << '"';
+        EXPECT_EQ(inkBox(setter().setPage(text, 1)->picture).right, -1) << '"' << text << '"';
 }
 
 TEST_F(LetteringTest, FewerThanFiveTextsRepeatInOrder) {
     const std::vector<std::string> texts{"one", "two/lines", "three"};
-    const PagePictureSet pages = setPages(setter(), texts);
+    const PagePictureSet pages = *setPages(setter(), texts);
     for (std::size_t p = 0; p < PageCount; ++p) {
-        const PagePicture alone = setter().setPage(texts[p % texts.size()], 1).picture;
+        const PagePicture alone = setter().setPage(texts[p % texts.size()], 1)->picture;
         EXPECT_TRUE(std::equal(alone.begin(), alone.end(),
                                pages.begin() + static_cast<std::ptrdiff_t>(p * PagePictureBytes)))
             << "page " << p + 1;
@@ -129,45 +122,61 @@ TEST_F(LetteringTest, WhatCannotBeSetIsRefusedNamingThePage) {
     };
     for (const auto& c : cases) {
         const std::vector<std::string> texts{"fine", c.text};
-        try {
-            setPages(setter(), texts);
-            ADD_FAILURE() << c.text << ": set";
-        } catch (const LetteringError& error) {
-            const std::string message = error.what();
-            EXPECT_EQ(message.find('\n'), std::string::npos) << message;
-            EXPECT_NE(message.find(c.says), std::string::npos) << message;
-        }
+        const Outcome<PagePictureSet> set = setPages(setter(), texts);
+        ASSERT_FALSE(set) << c.text << ": set";
+        EXPECT_EQ(set.refusal.find('\n'), std::string::npos) << set.refusal;
+        EXPECT_NE(set.refusal.find(c.says), std::string::npos) << set.refusal;
+    }
+}
+
+// A hostile text costs one pass over it: past MostCharacters it is refused, quoting only its
+// start; below, even hundreds of line breaks or spaces are set (as a blank page).
+TEST_F(LetteringTest, AHugeTextIsRefusedQuotingOnlyItsStart) {
+    const struct {
+        std::string text;
+        const char* says;
+    } cases[] = {
+        {std::string(100000, 'a'), "page 1 (\"" "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa" "\xE2\x80\xA6\") has 100000 "
+                                   "characters; a page holds at most 500"},
+        {std::string(3000, '/'), "has 3000 characters"},
+        {std::string(3000, ' '), "has 3000 characters"},
+        {"two\nlines" + std::string(600, 'x'), "page 1 (\"two?lines"},
+    };
+    for (const auto& c : cases) {
+        const Outcome<SetPage> set = setter().setPage(c.text, 1);
+        ASSERT_FALSE(set);
+        EXPECT_NE(set.refusal.find(c.says), std::string::npos) << set.refusal;
+        EXPECT_EQ(set.refusal.find('\n'), std::string::npos) << set.refusal;
+        EXPECT_LE(set.refusal.size(), 120u) << set.refusal;
+    }
+    for (const std::string& blank : {std::string(MostCharacters, '/'), std::string(MostCharacters, ' ')}) {
+        const Outcome<SetPage> set = setter().setPage(blank, 1);
+        ASSERT_TRUE(set) << set.refusal;
+        EXPECT_EQ(inkBox(set->picture).right, -1);
     }
 }
 
 TEST_F(LetteringTest, NoTextsAndMoreThanFiveAreRefused) {
-    EXPECT_THROW(setPages(setter(), std::vector<std::string>{}), LetteringError);
-    try {
-        setPages(setter(), std::vector<std::string>(6, "word"));
-        ADD_FAILURE() << "six texts set";
-    } catch (const LetteringError& error) {
-        EXPECT_STREQ(error.what(), "6 texts; the glass shows at most 5 pages");
-    }
+    EXPECT_FALSE(setPages(setter(), std::vector<std::string>{}));
+    EXPECT_EQ(setPages(setter(), std::vector<std::string>(6, "word")).refusal,
+              "6 texts; the glass shows at most 5 pages");
 }
 
 TEST(Lettering, AFontThatCannotBeReadIsNamed) {
-    try {
-        Typesetter setter("no-such-font.ttf");
-        ADD_FAILURE() << "opened";
-    } catch (const LetteringError& error) {
-        EXPECT_STREQ(error.what(), "the font no-such-font.ttf cannot be read");
-    }
+    EXPECT_EQ(Typesetter::fromFile("no-such-font.ttf").refusal, "the font no-such-font.ttf cannot be read");
+    const std::vector<std::uint8_t> notAFont(1000, 0x41);
+    EXPECT_EQ(Typesetter::fromBytes(notAFont, "given").refusal, "the font given cannot be read");
 }
 
 TEST_F(LetteringTest, ThePreviewShowsEachPictureBesideItsRelief) {
     const std::vector<std::string> texts{"I"};
-    const PagePictureSet pages = setPages(setter(), texts);
+    const PagePictureSet pages = *setPages(setter(), texts);
     const GreyImage preview = previewImage(pages);
     ASSERT_EQ(preview.width, 2 * PageWidth + 4);
     ASSERT_EQ(preview.height, 5 * PageHeight + 4 * 4);
     // The middle of the I: set in the picture, at full height in the relief beside it.
     const int x = PageWidth / 2, y = PageHeight / 2;
-    ASSERT_TRUE(isSet(setter().setPage("I", 1).picture, x, y));
+    ASSERT_TRUE(isSet(setter().setPage("I", 1)->picture, x, y));
     EXPECT_EQ(preview.pixels[static_cast<std::size_t>(y * preview.width + x)], 255);
     EXPECT_EQ(preview.pixels[static_cast<std::size_t>(y * preview.width + PageWidth + 4 + x)], 255);
     EXPECT_EQ(preview.pixels[static_cast<std::size_t>(y * preview.width + 2)], 0);

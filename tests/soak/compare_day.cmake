@@ -1,8 +1,8 @@
-# Runs glasspane-day-run of this build (TESTED) and of the release build (REFERENCE) with the
+# Runs glasspane-day-run of this build (TESTED) and of the reference build (REFERENCE) with the
 # same ARGS and fails at the first pass whose line differs.
 #   cmake -DTESTED=... -DREFERENCE=... -DARGS="start;fps;passes[;crosses]" -DWORK=... -P compare_day.cmake
 if(NOT EXISTS "${REFERENCE}")
-  message(FATAL_ERROR "soak: the release build's ${REFERENCE} is missing (build the release preset first)")
+  message(FATAL_ERROR "soak: the reference build's ${REFERENCE} is missing (this build makes it: build it first)")
 endif()
 file(MAKE_DIRECTORY "${WORK}")
 list(GET ARGS 0 start)
@@ -38,8 +38,8 @@ if(NOT tested STREQUAL reference)
     list(GET tested ${k} a)
     list(GET reference ${k} b)
     if(NOT a STREQUAL b)
-      message(FATAL_ERROR "soak: pass ${k} differs: '${a}' here, '${b}' in the release build")
+      message(FATAL_ERROR "soak: pass ${k} differs: '${a}' here, '${b}' in the reference build")
     endif()
   endforeach()
 endif()
-message(STATUS "soak: ${passes} passes from ${start} at ${fps} fps, every frame as the release build's")
+message(STATUS "soak: ${passes} passes from ${start} at ${fps} fps, every frame as the reference build's")

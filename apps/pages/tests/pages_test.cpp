@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "host/child_process.h"
-#include "lettering/lettering.h"
+#include "lettering/page_font.h"
 #include "support/png_reader.h"
 
 namespace glasspane::lettering {
@@ -65,9 +68,10 @@ TEST_F(PagesCommand, WritesThePicturesTheLetteringSets) {
     const Outcome outcome = run({"--text", "happy/new year", "--text", "été", "-o", file("own.bin")});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(outcome.err, "");
-    Typesetter setter(findPageFont());
+    auto setter = openPageFont();
+    ASSERT_TRUE(setter) << setter.refusal;
     const std::vector<std::string> texts{"happy/new year", "été"};
-    const PagePictureSet expected = setPages(setter, texts);
+    const PagePictureSet expected = *setPages(*setter, texts);
     const std::string written = readFile(file("own.bin"));
     ASSERT_EQ(written.size(), 40000u);
     EXPECT_EQ(std::memcmp(written.data(), expected.data(), expected.size()), 0);
@@ -140,6 +144,96 @@ TEST_F(PagesCommand, AFolderThatCannotBeWrittenIsNamed) {
     EXPECT_EQ(outcome.exitCode, 2);
     EXPECT_NE(outcome.err.find(missing), std::string::npos) << outcome.err;
     EXPECT_FALSE(fs::exists(fs::path(missing).parent_path()));
+}
+
+
+// What stands at an output's name is kept: a device or a pipe is written through, a link to a
+// file writes the file and stays a link, and anything else is refused with the file kept.
+TEST_F(PagesCommand, WhatStandsAtAnOutputsNameIsKept) {
+    fs::create_directory(file("folder"));
+    { std::ofstream(file("target.bin")) << "old"; }
+    fs::create_symlink("target.bin", file("link.bin"));
+    fs::create_symlink("nothing.bin", file("dangling.bin"));
+    ASSERT_EQ(mkfifo(file("pipe").c_str(), 0600), 0);
+    // A reader already there: the 40,000 bytes fit in the pipe, so the run never waits.
+    const int reader = open(file("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+
+    const struct {
+        const char* option;
+        std::string name;
+        int exitCode;
+        const char* says;  // for a refusal
+    } cases[] = {
+        {"-o", "/dev/null", 0, nullptr},
+        {"-o", file("pipe"), 0, nullptr},
+        {"-o", file("link.bin"), 0, nullptr},
+        {"--preview", file("link.bin"), 0, nullptr},
+        {"-o", file("dangling.bin"), 2, "a symbolic link to nothing"},
+        {"-o", file("folder"), 2, "there is a folder of that name"},
+        {"--preview", file("folder"), 2, "--preview"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.name);
+        std::vector<std::string> args{"--text", "ok"};
+        if (std::string(c.option) == "-o") args.insert(args.end(), {"-o", c.name});
+        else args.insert(args.end(), {"-o", file("own.bin"), "--preview", c.name});
+        const Outcome outcome = run(args);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+        if (c.says) {
+            EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
+            EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        }
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_fifo(file("pipe")));
+    std::string piped(50000, '\0');
+    EXPECT_EQ(read(reader, piped.data(), piped.size()), 40000);
+    close(reader);
+    EXPECT_TRUE(fs::is_symlink(file("link.bin")));
+    EXPECT_EQ(glasspane::testing::readPng(file("target.bin")).colorType, PNG_COLOR_TYPE_GRAY);  // the preview came last
+    EXPECT_TRUE(fs::is_symlink(file("dangling.bin")));
+    EXPECT_FALSE(fs::exists(file("nothing.bin")));
+    EXPECT_TRUE(fs::is_directory(file("folder")));
+    EXPECT_TRUE(fs::is_empty(file("folder")));
+}
+
+// Both files or neither: a preview that cannot be written leaves the earlier pictures file, and
+// one file named twice is refused before either is written.
+TEST_F(PagesCommand, APreviewThatFailsKeepsTheEarlierPictures) {
+    { std::ofstream(file("own.bin")) << "keep"; }
+    fs::create_symlink("own.bin", file("same.png"));
+    const struct {
+        std::string preview;
+        const char* says;
+    } cases[] = {
+        {file("no-such-folder/own.png"), "--preview"},
+        {file("own.bin"), "--preview"},
+        {file("same.png"), "names the same file as -o"},
+        {(folder_ / "." / "own.bin").string(), "names the same file as -o"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preview);
+        const Outcome outcome = run({"--text", "ok", "-o", file("own.bin"), "--preview", c.preview});
+        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_EQ(readFile(file("own.bin")), "keep");
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"own.bin", "same.png", "stderr.txt", "stdout.txt"}));
+}
+
+// A name as long as the system allows (255 bytes) works: the hidden name beside it is shortened.
+TEST_F(PagesCommand, NamesOfTheSystemsLongestLengthWork) {
+    const std::string pictures = (folder_ / (std::string(251, 'p') + ".bin")).string();
+    const std::string preview = (folder_ / (std::string(251, 'q') + ".png")).string();
+    const Outcome outcome = run({"--text", "ok", "-o", pictures, "--preview", preview});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_EQ(fs::file_size(pictures), 40000u);
+    EXPECT_TRUE(fs::exists(preview));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <csignal>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -372,7 +374,7 @@ std::vector<host::RgbImage> referenceStage(const char* stage, std::uint32_t star
     std::vector<host::RgbImage> images(count);
     for (auto& image : images) {
         EXPECT_EQ(run.runPass(), Status::Running);
-        view.draw(host::findStage(stage)->stage, run.system(), image);
+        view.draw(*host::findStage(stage), run.system(), image);
     }
     return images;
 }
@@ -407,21 +409,45 @@ TEST_F(RecordTest, PngFramesOfAStageAreTheStageViewPassByPass) {
 
 // ---- video ------------------------------------------------------------------------------------
 
-std::string probe(const fs::path& video, const fs::path& folder) {
+// Tests that run the real ffmpeg (CTest label record).
+class EncodedTest : public RecordTest {};
+
+// ffprobe's "key=value" lines of the video stream and the file, as a map.
+std::map<std::string, std::string> probe(const fs::path& video, const fs::path& folder) {
     Outcome run = runProgram("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                                     "stream=codec_name,width,height,sample_aspect_ratio,pix_fmt,r_frame_rate,"
-                                     "nb_read_frames",
-                                     "-of", "default=noprint_wrappers=1", video.string()},
-                         folder);
+                                         "stream=codec_name,width,height,sample_aspect_ratio,pix_fmt,nb_read_frames:"
+                                         "format=duration",
+                                         "-of", "default=noprint_wrappers=1", video.string()},
+                             folder);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    return run.out;
+    std::map<std::string, std::string> values;
+    std::size_t at = 0;
+    while (at < run.out.size()) {
+        std::size_t end = run.out.find('\n', at);
+        if (end == std::string::npos) end = run.out.size();
+        const std::string line = run.out.substr(at, end - at);
+        if (const std::size_t equals = line.find('='); equals != std::string::npos)
+            values[line.substr(0, equals)] = line.substr(equals + 1);
+        at = end + 1;
+    }
+    return values;
+}
+
+// The shape a player shows: width × the sample aspect ratio over the height, as a number.
+double displayAspect(const std::map<std::string, std::string>& probed) {
+    double across = 1, down = 1;
+    const std::string sar = probed.at("sample_aspect_ratio");
+    if (sar != "N/A" && sar != "0:1") std::sscanf(sar.c_str(), "%lf:%lf", &across, &down);
+    return std::stod(probed.at("width")) * across / (std::stod(probed.at("height")) * down);
 }
 
 struct VideoCase {
     const char* name;
     const char* output;
     const char* look;
-    const char* expected;  // ffprobe's lines, in its order
+    const char* codec;
+    const char* pixelFormat;  // the chroma the look and size need (see --help)
+    std::uint32_t width, height;
     const char* size = nullptr;  // --size, when given
 };
 
@@ -429,6 +455,8 @@ void PrintTo(const VideoCase& c, std::ostream* os) { *os << c.name; }
 
 class VideoOutput : public RecordTest, public ::testing::WithParamInterface<VideoCase> {};
 
+// What a player needs: the codec and chroma promised, the screen's 4:3 shape (through the sample
+// aspect ratio, or in the pixels themselves), and the clip's length: 24 passes at 30 a second.
 TEST_P(VideoOutput, ProbesAsPromised) {
     const VideoCase& c = GetParam();
     std::vector<std::string> args{"--start", "14:00:00.00", "--fps", "30", "--frames", "24", "--look", c.look,
@@ -436,46 +464,109 @@ TEST_P(VideoOutput, ProbesAsPromised) {
     if (c.size) args.insert(args.end(), {"--size", c.size});
     Outcome run = record(args, folder_);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(probe(file(c.output), folder_), c.expected);
+    const auto probed = probe(file(c.output), folder_);
+    EXPECT_EQ(probed.at("codec_name"), c.codec);
+    EXPECT_EQ(probed.at("pix_fmt"), c.pixelFormat);
+    EXPECT_EQ(probed.at("width"), std::to_string(c.width));
+    EXPECT_EQ(probed.at("height"), std::to_string(c.height));
+    // 4:3 to within a pixel's rounding of the width.
+    EXPECT_NEAR(displayAspect(probed), 4.0 / 3.0, 1.0 / c.height) << probed.at("sample_aspect_ratio");
+    const bool gif = std::string(c.codec) == "gif";
+    // A GIF's frames last whole hundredths: 24 passes at 30 fps are 27 of 3/100 s.
+    EXPECT_NEAR(std::stod(probed.at("duration")), 0.8, gif ? 0.011 : 0.0015);
+    const int frames = std::stoi(probed.at("nb_read_frames"));
+    if (std::string(c.codec) == "ffv1") {
+        EXPECT_EQ(frames, 24);  // lossless: one frame a pass
+    } else if (!gif) {
+        EXPECT_LT(frames, 24);  // each distinct picture once
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Forms, VideoOutput,
-    ::testing::Values(
-        VideoCase{"Mp4", "out.mp4", "lines",
-                  "codec_name=h264\nwidth=640\nheight=800\nsample_aspect_ratio=5:3\npix_fmt=yuv420p\n"
-                  "r_frame_rate=30/1\nnb_read_frames=24\n"},
-        VideoCase{"Mp4Blend", "out.mp4", "blend",
-                  "codec_name=h264\nwidth=640\nheight=400\nsample_aspect_ratio=5:6\npix_fmt=yuv420p\n"
-                  "r_frame_rate=30/1\nnb_read_frames=24\n"},
-        VideoCase{"Webm", "out.webm", "lines",
-                  "codec_name=vp9\nwidth=640\nheight=800\nsample_aspect_ratio=1067:640\npix_fmt=yuv420p\n"
-                  "r_frame_rate=30/1\nnb_read_frames=24\n"},
-        VideoCase{"Mkv", "out.mkv", "lines",
-                  "codec_name=ffv1\nwidth=320\nheight=400\nsample_aspect_ratio=5:3\npix_fmt=bgr0\n"
-                  "r_frame_rate=30/1\nnb_read_frames=24\n"},
-        // A GIF holds delays in hundredths: 30 fps becomes 3/100 s a frame, and the 0.8 s of
-        // 24 frames become 27 frames of the GIF.
-        VideoCase{"Gif", "out.gif", "lines",
-                  "codec_name=gif\nwidth=533\nheight=400\nsample_aspect_ratio=N/A\npix_fmt=bgra\n"
-                  "r_frame_rate=100/3\nnb_read_frames=27\n"},
-        // Square pixels: 4:4:4 where 4:2:0 would join a red/blue line and its green line.
-        VideoCase{"Mp4Square", "out.mp4", "lines",
-                  "codec_name=h264\nwidth=1600\nheight=1200\nsample_aspect_ratio=1:1\npix_fmt=yuv444p\n"
-                  "r_frame_rate=30/1\nnb_read_frames=24\n", "1600x1200"},
-        VideoCase{"Mp4SquareBlend", "out.mp4", "blend",
-                  "codec_name=h264\nwidth=1280\nheight=960\nsample_aspect_ratio=1:1\npix_fmt=yuv420p\n"
-                  "r_frame_rate=30/1\nnb_read_frames=24\n", "1280x960"},
-        VideoCase{"WebmSquare", "out.webm", "lines",
-                  "codec_name=vp9\nwidth=1280\nheight=960\nsample_aspect_ratio=1:1\npix_fmt=yuv444p\n"
-                  "r_frame_rate=30/1\nnb_read_frames=24\n", "1280x960"},
-        VideoCase{"MkvSquare", "out.mkv", "lines",
-                  "codec_name=ffv1\nwidth=960\nheight=720\nsample_aspect_ratio=1:1\npix_fmt=bgr0\n"
-                  "r_frame_rate=30/1\nnb_read_frames=24\n", "960x720"},
-        VideoCase{"GifSquare", "out.gif", "lines",
-                  "codec_name=gif\nwidth=640\nheight=480\nsample_aspect_ratio=N/A\npix_fmt=bgra\n"
-                  "r_frame_rate=100/3\nnb_read_frames=27\n", "640x480"}),
+    Encoded, VideoOutput,
+    ::testing::Values(VideoCase{"Mp4", "out.mp4", "lines", "h264", "yuv420p", 640, 800},
+                      VideoCase{"Mp4Blend", "out.mp4", "blend", "h264", "yuv420p", 640, 400},
+                      VideoCase{"Webm", "out.webm", "lines", "vp9", "yuv420p", 640, 800},
+                      VideoCase{"Mkv", "out.mkv", "lines", "ffv1", "bgr0", 320, 400},
+                      VideoCase{"Gif", "out.gif", "lines", "gif", "bgra", 533, 400},
+                      // Square pixels: 4:4:4 where 4:2:0 would join a red/blue line and its green line.
+                      VideoCase{"Mp4Square", "out.mp4", "lines", "h264", "yuv444p", 1600, 1200, "1600x1200"},
+                      VideoCase{"Mp4SquareBlend", "out.mp4", "blend", "h264", "yuv420p", 1280, 960, "1280x960"},
+                      VideoCase{"WebmSquare", "out.webm", "lines", "vp9", "yuv444p", 1280, 960, "1280x960"},
+                      VideoCase{"MkvSquare", "out.mkv", "lines", "ffv1", "bgr0", 960, 720, "960x720"},
+                      VideoCase{"GifSquare", "out.gif", "lines", "gif", "bgra", 640, 480, "640x480"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The decoded pictures of a video with their presentation times, as a player gets them.
+struct DecodedVideo {
+    std::vector<double> times;
+    std::string rgb;  // the frames back to back, 24-bit
+};
+
+DecodedVideo decodeTimed(const fs::path& video, const fs::path& folder) {
+    DecodedVideo decoded;
+    Outcome times = runProgram("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                           "frame=best_effort_timestamp_time", "-of", "csv=p=0", video.string()},
+                               folder);
+    EXPECT_EQ(times.exitCode, 0) << times.err;
+    for (std::size_t at = 0; at < times.out.size();) {
+        std::size_t end = times.out.find('\n', at);
+        if (end == std::string::npos) end = times.out.size();
+        if (end > at) decoded.times.push_back(std::stod(times.out.substr(at, end - at)));
+        at = end + 1;
+    }
+    const fs::path raw = folder / "decoded.rgb";
+    Outcome run = runProgram("ffmpeg", {"-v", "error", "-nostdin", "-y", "-i", video.string(), "-fps_mode", "passthrough",
+                                        "-f", "rawvideo", "-pix_fmt", "rgb24", raw.string()},
+                             folder);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    decoded.rgb = readFile(raw);
+    return decoded;
+}
+
+// At every pass time a player shows the picture of that pass: each picture that differs from
+// the one before comes at its pass's time (to within the container's millisecond), none is
+// missing or added (the last pass comes again at its time, so the clip ends where it should), and
+// each decoded picture is its pass's picture but for the encoder's loss.
+TEST_P(VideoOutput, EveryPassTimeShowsItsPicture) {
+    const VideoCase& c = GetParam();
+    if (std::string(c.codec) != "h264" && std::string(c.codec) != "vp9") GTEST_SKIP() << "constant-rate forms";
+    constexpr std::uint32_t Fps = 70;
+    constexpr std::size_t Passes = 40;
+    std::vector<std::string> args{"--start", "08:00:00.00", "--frames", std::to_string(Passes), "--look", c.look,
+                                  "-o", file(c.output)};
+    if (c.size) args.insert(args.end(), {"--size", c.size});
+    ASSERT_EQ(record(args, folder_).exitCode, 0);
+    EXPECT_NEAR(std::stod(probe(file(c.output), folder_).at("duration")), double{Passes} / Fps, 0.0015);
+
+    const DecodedVideo decoded = decodeTimed(file(c.output), folder_);
+    const std::size_t frameBytes = std::size_t{c.width} * c.height * 3;
+    ASSERT_EQ(decoded.rgb.size(), decoded.times.size() * frameBytes);
+    // Each pass's picture at the video's size, as the recorder hands it on.
+    const auto pictures = referencePictures(hundredths("08:00:00.00"), Fps, Passes);
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (const auto& picture : pictures) {
+        host::RgbImage image, scaled;
+        host::findLook(c.look)->render(picture, image);
+        if (c.size) host::scaleSharp(image, c.width, c.height, scaled);
+        else host::scaleSharp(image, image.width * 2, image.height * 2, scaled);  // each pixel 2 x 2
+        expected.push_back(scaled.rgb);
+    }
+    std::vector<std::size_t> sent;  // the passes whose picture the encoder was given
+    for (std::size_t k = 0; k < Passes; ++k)
+        if (k == 0 || expected[k] != expected[k - 1]) sent.push_back(k);
+    if (sent.back() != Passes - 1) sent.push_back(Passes - 1);
+    ASSERT_EQ(decoded.times.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE("pass " + std::to_string(sent[i]));
+        EXPECT_NEAR(decoded.times[i], static_cast<double>(sent[i]) / Fps, 0.0005 + 1e-9);
+        const auto* frame = reinterpret_cast<const std::uint8_t*>(decoded.rgb.data()) + i * frameBytes;
+        std::uint64_t differs = 0;
+        for (std::size_t b = 0; b < frameBytes; ++b)
+            differs += static_cast<std::uint64_t>(std::abs(frame[b] - expected[sent[i]][b]));
+        EXPECT_LT(differs, frameBytes * 3) << "more than 3 levels from its picture on average";
+    }
+}
 
 // Decodes a video back to 24-bit RGB frames of the given size.
 std::string decodeRgb(const fs::path& video, const fs::path& folder) {
@@ -487,7 +578,7 @@ std::string decodeRgb(const fs::path& video, const fs::path& folder) {
     return readFile(raw);
 }
 
-TEST_F(RecordTest, MkvDecodesBackToTheExactFrames) {
+TEST_F(EncodedTest, MkvDecodesBackToTheExactFrames) {
     Outcome run = record({"--start", "19:00:00.00", "--frames", "12", "-o", file("out.mkv")}, folder_);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::string decoded = decodeRgb(file("out.mkv"), folder_);
@@ -504,16 +595,17 @@ TEST_F(RecordTest, MkvDecodesBackToTheExactFrames) {
 // --size 1600x1200 in the lines look: each screen line is three rows of the video. Decoded, a
 // red/blue line's rows keep (next to) no green and a green line's rows no red or blue; shared
 // chroma would carry each into the other (by 18 to 26 levels on average at this size).
-TEST_F(RecordTest, SquarePixelMp4KeepsRedBlueAndGreenLinesApart) {
+TEST_F(EncodedTest, SquarePixelMp4KeepsRedBlueAndGreenLinesApart) {
     Outcome run = record({"--start", "19:00:00.00", "--frames", "8", "--size", "1600x1200", "-o", file("out.mp4")},
                          folder_);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("4:4:4"), std::string::npos) << run.err;
     const std::string decoded = decodeRgb(file("out.mp4"), folder_);
     const std::size_t width = 1600, height = 1200, frameBytes = width * height * 3;
-    ASSERT_EQ(decoded.size(), 8 * frameBytes);
+    ASSERT_TRUE(decoded.size() >= frameBytes && decoded.size() % frameBytes == 0) << decoded.size();
     const auto pictures = referencePictures(hundredths("19:00:00.00"), 70, 8);
-    const auto* last = reinterpret_cast<const std::uint8_t*>(decoded.data()) + 7 * frameBytes;
+    // The last frame is the last pass's picture.
+    const auto* last = reinterpret_cast<const std::uint8_t*>(decoded.data()) + decoded.size() - frameBytes;
     host::RgbImage lines;
     host::findLook("lines")->render(pictures[7], lines);
     std::uint64_t leak = 0, leaked = 0, differs = 0, samples = 0;
@@ -566,14 +658,16 @@ TEST_F(RecordTest, SquarePixelPngFramesAreTheScreenScaledSharply) {
     EXPECT_TRUE(smaller.pixels == scaled.rgb);
 }
 
-TEST_F(RecordTest, AStageAsLosslessVideoHasItsOwnSizeAndDecodesBackExactly) {
+TEST_F(EncodedTest, AStageAsLosslessVideoHasItsOwnSizeAndDecodesBackExactly) {
     Outcome run = record({"--start", "19:00:00.00", "--fps", "30", "--frames", "6", "--stage", "relief", "-o",
                           file("relief.mkv")},
                          folder_);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(probe(file("relief.mkv"), folder_),
-              "codec_name=ffv1\nwidth=640\nheight=200\nsample_aspect_ratio=5:6\npix_fmt=bgr0\n"
-              "r_frame_rate=30/1\nnb_read_frames=6\n");
+    const auto probed = probe(file("relief.mkv"), folder_);
+    EXPECT_EQ(probed.at("width"), "640");
+    EXPECT_EQ(probed.at("height"), "200");
+    // Its pixels are the frame's, 5 wide to 6 tall (the relief is two frames side by side).
+    EXPECT_EQ(probed.at("sample_aspect_ratio"), "5:6");
     std::string decoded = decodeRgb(file("relief.mkv"), folder_);
     auto images = referenceStage("relief", hundredths("19:00:00.00"), 30, 6);
     const std::size_t frameBytes = 640u * 200u * 3u;
@@ -582,7 +676,7 @@ TEST_F(RecordTest, AStageAsLosslessVideoHasItsOwnSizeAndDecodesBackExactly) {
         EXPECT_EQ(0, std::memcmp(decoded.data() + k * frameBytes, images[k].rgb.data(), frameBytes)) << "frame " << k;
 }
 
-TEST_F(RecordTest, GifKeepsRedBlueAndGreenLinesApartAndSaysItsRealRate) {
+TEST_F(EncodedTest, GifKeepsRedBlueAndGreenLinesApartAndSaysItsRealRate) {
     Outcome run = record({"--start", "19:00:00.00", "--frames", "35", "-o", file("out.gif")}, folder_);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("2/100 s"), std::string::npos) << run.err;
@@ -607,6 +701,64 @@ TEST_F(RecordTest, GifKeepsRedBlueAndGreenLinesApartAndSaysItsRealRate) {
                 ASSERT_TRUE(allowed.count(key({p[0], p[1], p[2]})) == 1) << "frame " << k << " line " << y << " x " << x;
             }
         }
+    }
+}
+
+// One still in one command: a PNG name without a number field is the frame at the end of the
+// run, in square pixels at 4:3, and nothing else is written.
+TEST_F(RecordTest, APngNameWithoutAFieldIsOneStillOfTheLastFrame) {
+    const struct {
+        const char* size;  // --size, or the still's own
+        std::uint32_t width, height;
+    } cases[] = {{nullptr, 1280, 960}, {"640x480", 640, 480}};
+    const auto pictures = referencePictures(hundredths("09:30:00.00"), 70, 5);
+    host::RgbImage lines, scaled;
+    host::findLook("lines")->render(pictures[4], lines);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        fs::remove_all(file("out"));
+        fs::create_directory(file("out"));
+        std::vector<std::string> args{"--start", "09:30:00.00", "--frames", "5", "-o", file("out/still.png")};
+        if (c.size) args.insert(args.end(), {"--size", c.size});
+        Outcome run = record(args, folder_);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(namesIn(file("out")), std::set<std::string>{"still.png"});
+        const PngImage still = readPng(file("out/still.png"));
+        ASSERT_EQ(still.width, c.width);
+        ASSERT_EQ(still.height, c.height);
+        host::scaleSharp(lines, c.width, c.height, scaled);
+        EXPECT_TRUE(still.pixels == scaled.rgb);
+    }
+}
+
+// A clip to share: square pixels at 1280 x 960, 4:2:0 H.264, the blend look's picture.
+TEST_F(EncodedTest, ForSharingIsAClipThatPlaysEverywhere) {
+    Outcome run = record({"--start", "09:30:00.00", "--frames", "3", "--for-sharing", "-o", file("share.mp4")}, folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto probed = probe(file("share.mp4"), folder_);
+    EXPECT_EQ(probed.at("codec_name"), "h264");
+    EXPECT_EQ(probed.at("pix_fmt"), "yuv420p");
+    EXPECT_EQ(probed.at("width"), "1280");
+    EXPECT_EQ(probed.at("height"), "960");
+    EXPECT_NEAR(displayAspect(probed), 4.0 / 3.0, 0.001);
+    const std::string decoded = decodeRgb(file("share.mp4"), folder_);
+    ASSERT_GE(decoded.size(), 1280u * 960u * 3u);
+    host::RgbImage blend, scaled;
+    host::findLook("blend")->render(referencePictures(hundredths("09:30:00.00"), 70, 1)[0], blend);
+    host::scaleSharp(blend, 1280, 960, scaled);
+    std::uint64_t differs = 0;
+    for (std::size_t i = 0; i < scaled.rgb.size(); ++i)
+        differs += static_cast<std::uint64_t>(std::abs(static_cast<std::uint8_t>(decoded[i]) - scaled.rgb[i]));
+    EXPECT_LT(differs, scaled.rgb.size() * 2) << "far from the blend look at 1280 x 960";
+}
+
+// Lossless video at the largest sizes --size takes: FFV1 needs more slices there.
+TEST_F(EncodedTest, MkvTakesEverySizeThatSizeAccepts) {
+    for (const char* size : {"5760x4320", "7680x5760"}) {
+        SCOPED_TRACE(size);
+        Outcome run = record({"--start", "06:00:00.00", "--frames", "1", "--size", size, "-o", file("big.mkv")}, folder_);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(probe(file("big.mkv"), folder_).at("width"), std::string(size).substr(0, 4));
     }
 }
 
@@ -713,7 +865,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"StageAndLook", {"--stage", "disc", "--look", "blend", "-o", "@/out.mp4"}, "excludes", "out.mp4"},
         ErrorCase{"StageAndSize", {"--stage", "disc", "--size", "1600x1200", "-o", "@/out.mp4"}, "excludes", "out.mp4"},
         ErrorCase{"UnknownForm", {"-o", "@/out.avi"}, "not an output form", "out.avi"},
-        ErrorCase{"PatternWithoutField", {"--frames", "2", "-o", "@/frame.png"}, "exactly one integer field", "frame.png"},
+        ErrorCase{"SharingAsWebm", {"--for-sharing", "-o", "@/out.webm"}, "--for-sharing: makes an H.264 clip", "out.webm"},
+        ErrorCase{"SharingAndLook", {"--for-sharing", "--look", "lines", "-o", "@/out.mp4"}, "excludes", "out.mp4"},
         ErrorCase{"PatternWithTwoFields", {"--frames", "2", "-o", "@/f%d-%d.png"}, "exactly one integer field"},
         ErrorCase{"PatternWithTextField", {"--frames", "2", "-o", "@/f%s.png"}, "one integer field"},
         ErrorCase{"PatternFieldTooWide", {"--frames", "2", "-o", "@/f%9999d.png"}, "too wide for a file name"},
@@ -844,6 +997,82 @@ TEST_F(RecordTest, ACompleteRunReplacesTheFileThroughALink) {
     EXPECT_EQ(namesIn(folder_), (std::set<std::string>{"link.raw", "old.raw", "stderr.txt", "stdout.txt"}));
 }
 
+// A PNG frame's name is looked at as a raw or video output's is: a named pipe is refused at
+// once (opening it would wait for a reader for ever), a link to a file is written through and
+// stays a link.
+TEST_F(RecordTest, APngFrameLooksAtWhatStandsAtItsName) {
+    ASSERT_EQ(mkfifo(file("f1.png").c_str(), 0600), 0);
+    host::ChildOptions options;
+    options.arguments = {GLASSPANE_RECORD_EXECUTABLE, "--start", "06:00:00.00", "--frames", "3", "-o",
+                         file("f%d.png").string()};
+    options.error = host::ChildStream::writeTo(file("stderr.txt").string());
+    host::ChildProcess child(options);
+    ASSERT_TRUE(child.started());
+    auto status = child.wait(std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value()) << "waits at the named pipe";
+    EXPECT_EQ(status->shellCode(), 2);
+    const std::string err = readFile(file("stderr.txt"));
+    EXPECT_NE(err.find("there is a named pipe of that name"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(fs::is_fifo(file("f1.png")));
+
+    writeFile(file("mine.png"), "mine", 4);
+    fs::create_symlink("mine.png", file("g0.png"));
+    Outcome run = record({"--start", "06:00:00.00", "--frames", "1", "-o", file("g%d.png")}, folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(file("g0.png")));
+    EXPECT_EQ(readPng(file("mine.png")).width, 320u);
+}
+
+// On a full disk a linked user's file is never cut short and the link never removed, whatever
+// the output, and the cause is the system's. The disk is a small file system in a mount
+// namespace of the test's own.
+TEST_F(RecordTest, AFullDiskLeavesALinkedFileAndItsLinkAsTheyWere) {
+    fs::create_directory(file("disk"));
+    const std::string script = R"sh(
+mount -t tmpfs -o size=192k none "$1" 2>/dev/null || exit 77
+cd "$1" || exit 77
+printf mine > mine.png; ln -s mine.png f0.png
+printf mine > mine.raw; ln -s mine.raw out.raw
+head -c 1000000 /dev/zero > filler 2>/dev/null
+for output in f%d.png out.raw; do
+  "$2" --start 06:00:00.00 --frames 2 -o "$1/$output" 2>"$3"; echo "exit $?"; cat "$3"
+done
+echo "files $(cat mine.png) $(cat mine.raw) $(readlink f0.png) $(readlink out.raw)"
+ls -A | tr '\n' ' '; echo
+)sh";
+    Outcome run = runProgram("unshare", {"--map-root-user", "--mount", "sh", "-c", script, "sh",
+                                         file("disk").string(), GLASSPANE_RECORD_EXECUTABLE,
+                                         file("err.txt").string()},
+                             folder_);
+    if (run.exitCode == 77 || (run.exitCode != 0 && run.out.empty()))
+        GTEST_SKIP() << "no mount namespace of our own here, so no small file system to fill: " << run.err;
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find("libpng"), std::string::npos) << run.out;
+    const std::string full = "No space left on device";
+    EXPECT_NE(run.out.find("exit 2\nglasspane-record: " + (file("disk") / "f0.png").string() + ": " + full),
+              std::string::npos) << run.out;
+    // Raw frames that cannot fit are refused before the run.
+    EXPECT_NE(run.out.find("exit 2\nglasspane-record: -o " + (file("disk") / "out.raw").string() + ": "),
+              std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("files mine mine mine.png mine.raw\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nf0.png filler mine.png mine.raw out.raw \n"), std::string::npos) << run.out;
+}
+
+// A name as long as the system allows is taken in every form: the hidden name beside it is
+// shortened where it would be longer.
+TEST_F(EncodedTest, NamesOfTheSystemsLongestLengthWork) {
+    for (const std::string& name : {std::string(251, 'r') + ".raw", std::string(251, 'm') + ".mkv",
+                                   std::string(249, 'p') + "%02d.png"}) {
+        SCOPED_TRACE(name.substr(248));
+        Outcome run = record({"--start", "06:00:00.00", "--frames", "2", "-o", file(name)}, folder_);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+    }
+    EXPECT_EQ(fs::file_size(file(std::string(251, 'r') + ".raw")), 2 * FrameBytes);
+    EXPECT_TRUE(fs::exists(file(std::string(251, 'm') + ".mkv")));
+    EXPECT_TRUE(fs::exists(file(std::string(249, 'p') + "01.png")));
+}
+
 // ---- standard output -----------------------------------------------------------------------------
 
 struct CreditsCase {
@@ -930,13 +1159,13 @@ protected:
         if (path) options.environment = {{"PATH", *path}};
         return std::make_unique<host::ChildProcess>(options);
     }
-    // Waits until the folder holds a file other than the two of standard output and error.
+    // Waits until the folder holds the run's hidden file, with something in it.
     bool waitForOutput(const fs::path& folder) {
         for (int i = 0; i < 600; ++i) {
-            for (const auto& name : namesIn(folder))
-                if (name != "stdout.txt" && name != "stderr.txt" && name != "ffmpeg" && name != "reading-done" &&
-                    fs::file_size(folder / name) > 0)
-                    return true;
+            for (const auto& name : namesIn(folder)) {
+                std::error_code ignored;
+                if (name[0] == '.' && fs::file_size(folder / name, ignored) > 0 && !ignored) return true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
@@ -953,16 +1182,18 @@ protected:
 };
 
 // Mid-run: the whole group gets the signal, ffmpeg included if it were in it; the recorder's
-// own stop decides, every time, and nothing of the run is left.
+// own stop decides, every time: nothing of the run is left and the earlier output is kept.
 TEST_P(StoppedBySignal, MidRunEndsWithTheSignalsCodeAndLeavesNothing) {
     const StopCase& c = GetParam();
     fs::create_directory(file("out"));
+    writeFile(file(std::string("out/") + c.output), "earlier", 7);
     auto job = startJob({"--start", "06:00:00.00", "--frames", "20000", "-o", file(std::string("out/") + c.output).string()});
     ASSERT_TRUE(job->started());
     ASSERT_TRUE(waitForOutput(file("out"))) << readFile(file("stderr.txt"));
     ASSERT_TRUE(job->signal(c.signal));
     expectStopped(*job, c.signal);
-    EXPECT_EQ(namesIn(file("out")), std::set<std::string>{});
+    EXPECT_EQ(namesIn(file("out")), std::set<std::string>{c.output});
+    EXPECT_EQ(readFile(file(std::string("out/") + c.output)), "earlier");
 }
 
 class StoppedWhileEncoding : public StoppedBySignal {};
@@ -987,14 +1218,26 @@ TEST_P(StoppedWhileEncoding, StillCountsUntilTheEncoderHasEnded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedBySignal,
+                         ::testing::Values(StopCase{"InterruptRaw", "clip.raw", SIGINT},
+                                           StopCase{"TerminateRaw", "clip.raw", SIGTERM},
+                                           // A closed terminal, a dropped remote session.
+                                           StopCase{"HangUpRaw", "clip.raw", SIGHUP},
+                                           StopCase{"QuitRaw", "clip.raw", SIGQUIT},
+                                           StopCase{"UserTwoRaw", "clip.raw", SIGUSR2},
+                                           StopCase{"AlarmRaw", "clip.raw", SIGALRM},
+                                           StopCase{"RealTimeRaw", "clip.raw", SIGRTMIN + 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+// With the real ffmpeg, which is stopped too.
+INSTANTIATE_TEST_SUITE_P(EncodedSignals, StoppedBySignal,
                          ::testing::Values(StopCase{"InterruptVideo", "clip.mkv", SIGINT},
                                            StopCase{"TerminateVideo", "clip.mp4", SIGTERM},
-                                           StopCase{"InterruptRaw", "clip.raw", SIGINT},
-                                           StopCase{"TerminateRaw", "clip.raw", SIGTERM}),
+                                           StopCase{"HangUpVideo", "clip.mkv", SIGHUP},
+                                           StopCase{"UserOneVideo", "clip.mp4", SIGUSR1}),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedWhileEncoding,
                          ::testing::Values(StopCase{"Interrupt", "clip.mkv", SIGINT},
-                                           StopCase{"Terminate", "clip.mp4", SIGTERM}),
+                                           StopCase{"Terminate", "clip.mp4", SIGTERM},
+                                           StopCase{"HangUp", "clip.mp4", SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

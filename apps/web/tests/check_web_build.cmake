@@ -1,9 +1,10 @@
 # What the web tests need, each missing piece named with how to get it; the sizes of the pages.
 #   cmake -DWEB_DIR= -DNODE= -DCHROMIUM= -DTESTS_DIR= -P check_web_build.cmake
-foreach(file glasspane.wasm glasspane.js glasspane-test.wasm glasspane-test.js index.html test.html)
+foreach(file glasspane.wasm glasspane.js glasspane-test.wasm glasspane-test.js index.html test.html
+             glasspane-typesetter.js glasspane-typesetter.wasm glasspane-typesetter.data)
   if(NOT EXISTS ${WEB_DIR}/${file})
-    message(FATAL_ERROR "web: ${WEB_DIR}/${file} is missing; build the pages first "
-                        "(cmake --preset web && cmake --build --preset web)")
+    message(FATAL_ERROR "web: ${WEB_DIR}/${file} is missing; build this build first, which makes the pages "
+                        "(cmake --build --preset release)")
   endif()
 endforeach()
 if(NOT NODE)
@@ -15,7 +16,8 @@ endif()
 if(NOT EXISTS ${TESTS_DIR}/node_modules/playwright-core/package.json)
   message(FATAL_ERROR "web: the tests' npm packages are missing (npm ci in apps/web/tests)")
 endif()
-foreach(file glasspane.wasm glasspane.js glasspane-test.wasm glasspane-test.js)
+foreach(file glasspane.wasm glasspane.js glasspane-test.wasm glasspane-test.js glasspane-typesetter.js
+             glasspane-typesetter.wasm glasspane-typesetter.data)
   file(SIZE ${WEB_DIR}/${file} size)
   message(STATUS "web: ${file} ${size} bytes")
 endforeach()

@@ -1,21 +1,26 @@
 // The browser build as a person meets it, in headless Chromium: frames arrive, the canvas shows
 // exactly the emulated PC's picture, the 4:3 box scaled sharply, the blend key, Esc leaving the
-// credits, and your own words through ?text=.
+// credits, your own words through ?text= and through the page's box, full screen, the saved
+// picture, the page offline and opened as a file, and what its first load weighs.
 //   GLASSPANE_WEB_DIR       the built pages (index.html, test.html, .js, .wasm)
 //   GLASSPANE_SNAPSHOT      the native glasspane-snapshot tool
+//   GLASSPANE_PAGES         the native glasspane-pages, whose pages the browser's must equal
 //   CHROMIUM                the browser (default: chromium on PATH)
 //   GLASSPANE_WEB_CASE      only the case of this name (each is a CTest test); all when unset
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {appendFileSync, cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
-import {join} from 'node:path';
+import {dirname, join} from 'node:path';
+import {fileURLToPath} from 'node:url';
+import {inflateSync} from 'node:zlib';
 import {after, before, describe, test} from 'node:test';
 import {chromium} from 'playwright-core';
 import {serve} from './server.mjs';
 
 const webDir = process.env.GLASSPANE_WEB_DIR;
 const snapshotTool = process.env.GLASSPANE_SNAPSHOT;
+const pagesTool = process.env.GLASSPANE_PAGES;
 const onlyCase = process.env.GLASSPANE_WEB_CASE;
 const executablePath = process.env.CHROMIUM ||
   execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
@@ -49,9 +54,11 @@ after(async () => {
   if (scratch) rmSync(scratch, {recursive: true, force: true});
 });
 
-// A page with its console watched: every error there fails the test that opened it.
-async function open(path, viewport = {width: 960, height: 740}) {
-  const page = await browser.newPage({viewport});
+// A page with its console watched: every error there fails the test that opened it. `at` is
+// the server (or a file: address) it is opened from; `context` more of the browser context's
+// options.
+async function open(path, viewport = {width: 960, height: 740}, {at = site.address, context = {}} = {}) {
+  const page = await browser.newPage({viewport, ...context});
   const errors = [];
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(message.text());
@@ -61,7 +68,7 @@ async function open(path, viewport = {width: 960, height: 740}) {
   page.on('response', (response) => {
     if (response.status() >= 400) errors.push(`${response.url()}: ${response.status()}`);
   });
-  await page.goto(site.address + path);
+  await page.goto(at + path);
   page.noErrors = () => assert.deepEqual(errors, [], 'no errors in the console');
   return page;
 }
@@ -182,6 +189,9 @@ describe('the real page', () => {
     const hint = await page.locator('#hint').textContent();
     for (const words of ['Esc', 'full screen', 'blend']) assert.ok(hint.includes(words), hint);
     await waitForFrames(page, 30);
+    // The stages' keys, from the stages table, once the program runs.
+    assert.match(await page.locator('#hint').textContent(),
+      /,\s+\d to \d for the screen and how it is made \(\? for buttons\), P /);
     const pixels = await canvasPixels(page);
     assert.equal(pixels.width, width);
     assert.equal(pixels.height, height);
@@ -230,7 +240,7 @@ describe('the real page', () => {
     await page.close();
   });
 
-  check('stage_keys', '1 to 8 and the buttons switch between the screen and each stage, live',
+  check('stage_keys', 'the digit keys and the buttons switch between the screen and each stage, live',
     async () => {
     const page = await open('index.html');
     await waitForFrames(page, 5);
@@ -555,6 +565,99 @@ async function handedPictures(page) {
   return base64 === null ? null : new Uint8Array(Buffer.from(base64, 'base64'));
 }
 
+// The query's text= values as the bytes they stand for, as the page reads them.
+function queryTexts(query) {
+  return query.split('&').filter((part) => part.startsWith('text='))
+    .map((part) => percentBytes(part.slice('text='.length)));
+}
+
+function percentBytes(raw) {
+  const bytes = [];
+  const plain = Buffer.from(raw.replaceAll('+', ' '));
+  for (let i = 0; i < plain.length; ++i) {
+    const hex = plain.subarray(i + 1, i + 3).toString();
+    if (plain[i] === 0x25 && /^[0-9A-Fa-f]{2}$/.test(hex)) {
+      bytes.push(parseInt(hex, 16));
+      i += 2;
+    } else {
+      bytes.push(plain[i]);
+    }
+  }
+  return Buffer.from(bytes);
+}
+
+// glasspane-pages' answer for the texts (Buffers of their bytes, as a command line carries
+// them): {pictures} of the file it writes, or {refusal} with the line it prints, its own name
+// taken off.
+let desktopRuns = 0;
+function desktopPages(texts) {
+  const run = ++desktopRuns;
+  const files = texts.map((text, i) => {
+    const file = join(scratch, `text-${run}-${i}`);
+    writeFileSync(file, text);
+    return file;
+  });
+  const output = join(scratch, `pages-${run}.bin`);
+  // The shell reads each text from its file, so that any byte but NUL reaches the command line.
+  const script = 'tool=$1; out=$2; shift 2; for f; do set -- "$@" --text "$(cat "$f")"; shift; done; ' +
+    'exec "$tool" "$@" -o "$out"';
+  try {
+    execFileSync('sh', ['-c', script, 'sh', pagesTool, output, ...files],
+      {stdio: ['ignore', 'ignore', 'pipe']});
+  } catch (error) {
+    const lines = error.stderr.toString().trimEnd().split('\n');
+    assert.equal(lines.length, 1, `glasspane-pages says one line: ${error.stderr}`);
+    assert.match(lines[0], /^glasspane-pages: /);
+    return {refusal: lines[0].slice('glasspane-pages: '.length)};
+  }
+  return {pictures: new Uint8Array(readFileSync(output))};
+}
+
+// The browser's answer through test.html with the query's text= parts: {pictures} handed to the
+// system, or {refusal} with the line the page shows; waits at most `within` milliseconds.
+async function browserPages(textParts, within = 30_000) {
+  const page = await open(`test.html?start=12:00:00.00&fps=60&pass=0&${textParts.join('&')}`);
+  await page.waitForFunction(() => window.glasspanePictures || document.body.dataset.error,
+    null, {timeout: within});
+  const refusal = await page.evaluate(() => document.body.dataset.error ?? null);
+  const pictures = refusal === null ? await handedPictures(page) : null;
+  page.noErrors();
+  await page.close();
+  return refusal === null ? {pictures} : {refusal};
+}
+
+// The answer of glasspaneLettering.setPages on the plain page, the typesetter loaded first so
+// that only the setting is waited for: {pictures} or {refusal}.
+async function setThroughApi(texts, within) {
+  const page = await open('index.html');
+  await page.evaluate(() => window.glasspaneLettering.setPages(['']));
+  const answer = await page.evaluate(async (texts) => {
+    const started = performance.now();
+    const set = await window.glasspaneLettering.setPages(texts);
+    const took = performance.now() - started;  // the setting blocks: no timer could cut it short
+    return set.pictures ? {pictures: btoa(String.fromCharCode.apply(null, set.pictures)), took}
+      : {...set, took};
+  }, texts);
+  page.noErrors();
+  await page.close();
+  assert.ok(answer.took < within, `set in ${answer.took} ms, within ${within} ms`);
+  delete answer.took;
+  return answer.pictures ? {pictures: new Uint8Array(Buffer.from(answer.pictures, 'base64'))}
+    : answer;
+}
+
+// Two sets of five pictures, the first differing byte named by its page, row and column.
+function assertSamePictures(actual, expected, what) {
+  assert.equal(actual?.length, 40000, `${what}: the browser's pictures`);
+  assert.equal(expected.length, 40000, `${what}: the desktop's pictures`);
+  const first = actual.findIndex((value, i) => value !== expected[i]);
+  if (first >= 0) {
+    const differing = actual.reduce((n, value, i) => n + (value !== expected[i] ? 1 : 0), 0);
+    assert.fail(`${what}: ${differing} bytes differ, the first on page ${Math.floor(first / 8000) + 1} ` +
+      `row ${Math.floor((first % 8000) / 40)} byte ${first % 40}`);
+  }
+}
+
 function inkBox(pictures, p) {
   const box = {left: 320, right: -1, top: 200, bottom: -1};
   for (let y = 0; y < 200; ++y) {
@@ -610,25 +713,46 @@ describe('your own words', () => {
     await page.close();
   });
 
+  check('plain_page_small', 'the plain page loads under 300 KB and never the typesetter',
+    async () => {
+    const page = await browser.newPage({viewport: {width: 960, height: 740}});
+    const loaded = [];
+    page.on('response', async (response) => {
+      loaded.push(response.body().then((body) => ({url: response.url(), bytes: body.length}),
+        () => ({url: response.url(), bytes: 0})));
+    });
+    await page.goto(site.address + 'index.html');
+    await waitForFrames(page, 5);
+    await page.waitForLoadState('networkidle');
+    const files = await Promise.all(loaded);
+    const total = files.reduce((sum, file) => sum + file.bytes, 0);
+    const list = files.map((file) => `${file.url.replace(site.address, '')} ${file.bytes}`).join(', ');
+    console.log(`plain page: ${total} bytes (${list})`);
+    assert.ok(total < 300_000, `the first load is ${total} bytes: ${list}`);
+    assert.ok(!files.some((file) => file.url.includes('typesetter')), list);
+    await page.close();
+  });
+
+  // The desktop's refusals, as glasspane-pages gives them: the page shows the same line after
+  // its own name. The texts go in as bytes (one that is not UTF-8 among them).
   const refusals = [
-    {name: 'text_refused_too_long', query: 'text=one%20line%20far%20too%20long%20for%20the%20glass',
-      says: 'page 1 ("one line far too long for the glass") does not fit on the glass with ' +
-        'letters of 24 pixels or more'},
-    {name: 'text_refused_not_utf8', query: 'text=ok&text=%FF', says: 'page 2: the text is not UTF-8'},
-    // U+0378 is not a character yet: no font has it.
-    {name: 'text_refused_no_letter', query: 'text=ok&text=a%CD%B8b',
-      says: "page 2: no font of this browser has a letter for '\u0378' (U+0378)"},
-    {name: 'text_refused_six', query: 'text=1&text=2&text=3&text=4&text=5&text=6',
-      says: '6 texts; the glass shows at most 5 pages'},
+    {name: 'text_refused_too_long', query: 'text=one%20line%20far%20too%20long%20for%20the%20glass'},
+    {name: 'text_refused_not_utf8', query: 'text=ok&text=%FF'},
+    // U+0378 is not a character yet: the face has no letter for it.
+    {name: 'text_refused_no_letter', query: 'text=ok&text=a%CD%B8b'},
+    {name: 'text_refused_six', query: 'text=1&text=2&text=3&text=4&text=5&text=6'},
   ];
-  for (const {name, query, says} of refusals) {
-    check(name, `refuses ?${query} on the page, and nothing starts`, async () => {
+  for (const {name, query} of refusals) {
+    check(name, `refuses ?${query} on the page with the desktop's line, and nothing starts`,
+      async () => {
+      const desktop = desktopPages(queryTexts(query));
+      assert.ok(desktop.refusal, 'the desktop refuses it too');
       const page = await open(`index.html?${query}`);
       const requested = [];
       page.on('request', (request) => requested.push(request.url()));
       await page.waitForSelector('#refusal');
       const shown = await page.locator('#refusal').textContent();
-      assert.ok(shown.includes(says), shown);
+      assert.equal(shown, `glasspane: ${desktop.refusal}`);
       assert.equal(await page.evaluate(() => document.body.dataset.error), shown);
       assert.equal(await page.locator('canvas').count(), 0, 'no canvas');
       await page.waitForTimeout(300);
@@ -638,6 +762,487 @@ describe('your own words', () => {
       await page.close();
     });
   }
+
+  // Texts in every script the face covers, set by the browser through test.html and by
+  // glasspane-pages: the same five pictures, byte for byte, or the same refusal.
+  const scripts = [
+    ['Latin', ['glass/pane', 'AVATAR/Tokyo', 'déjà vu/ça va', 'e\u0301 n\u0303/i j ï']],
+    ['Greek', ['καλημέρα/κόσμε']],
+    ['Cyrillic', ['привет/мир', 'Щука/ёж']],
+    ['Hebrew', ['שלום/עולם', 'שָׁלוֹם']],
+    ['Arabic', ['سلام/عليكم', 'مرحبا بالعالم']],
+    ['mixed', ['one', 'δύο', 'три', 'ארבע', 'خمسة']],
+    ['bidi controls', ['\u202Eabc\u202C/x\u200Fy']],
+    ['refused: no letter', ['ok', 'a\u{10FFFD}b']],
+    ['refused: a control character', ['a\u0001b']],
+    ['refused: too wide', ['a line far too long for the glass to hold']],
+  ];
+  for (const [what, texts] of scripts) {
+    check('text_same_as_desktop', `${what}: the browser's pages are glasspane-pages' pages`,
+      async () => {
+      const desktop = desktopPages(texts.map((text) => Buffer.from(text)));
+      const browserSet = await browserPages(texts.map((text) => `text=${encodeURIComponent(text)}`));
+      assert.deepEqual(browserSet.refusal, desktop.refusal && `glasspane: ${desktop.refusal}`);
+      if (desktop.pictures) assertSamePictures(browserSet.pictures, desktop.pictures, what);
+    });
+  }
+
+  check('text_set_through_api', 'glasspaneLettering.setPages answers the text box: pictures ' +
+    'or a refusal, never a throw', async () => {
+    const page = await open('index.html');
+    await waitForFrames(page, 1);
+    const texts = ['hello/world', 'ok', 'a\u0378b'];
+    const answers = await page.evaluate(async (cases) => {
+      const carried = async (texts) => {
+        const set = await window.glasspaneLettering.setPages(texts);
+        return set.pictures ? {pictures: btoa(String.fromCharCode.apply(null, set.pictures))} : set;
+      };
+      return [await carried(cases.slice(0, 2)), await carried(cases), await carried([]),
+        await carried([new Uint8Array([0x6f, 0xff])])];
+    }, texts);
+    const [accepted, refused, none, bytes] = answers;
+    assertSamePictures(new Uint8Array(Buffer.from(accepted.pictures, 'base64')),
+      desktopPages(texts.slice(0, 2).map((text) => Buffer.from(text))).pictures, 'two texts');
+    assert.deepEqual(refused, {refusal: desktopPages(texts.map((t) => Buffer.from(t))).refusal});
+    assert.deepEqual(none, {refusal: 'no text to set'});
+    assert.deepEqual(bytes, {refusal: desktopPages([Buffer.from([0x6f, 0xff])]).refusal});
+    page.noErrors();
+    await page.close();
+  });
+
+  // Hostile texts: each settles the page (set or refused, as the desktop does) long before the
+  // test's patience runs out; the time it took is printed. A huge text comes as a text box
+  // hands it over: no server takes a query of 100,000 letters.
+  const hostile = [
+    {name: 'text_many_slashes', what: '3,000 slashes', text: '/'.repeat(3000), within: 5000},
+    {name: 'text_many_spaces', what: '3,000 spaces', text: ' '.repeat(3000), within: 5000},
+    {name: 'text_huge', what: 'a 100,000-letter text', text: 'a'.repeat(100_000), within: 2000,
+      throughApi: true},
+  ];
+  for (const {name, what, text, within, throughApi} of hostile) {
+    check(name, `${what}: set or refused as on the desktop, at once`, async () => {
+      const desktop = desktopPages([Buffer.from(text)]);
+      const started = Date.now();
+      const browserSet = throughApi ? await setThroughApi([text], within)
+        : await browserPages([`text=${encodeURIComponent(text)}`], within);
+      console.log(`${what}: settled in ${Date.now() - started} ms`);
+      if (desktop.refusal) {
+        assert.ok(!desktop.refusal.includes(text.slice(0, 61)),
+          `the line quotes at most 60 characters of the text: ${desktop.refusal.slice(0, 200)}`);
+        assert.equal(browserSet.refusal, throughApi ? desktop.refusal : `glasspane: ${desktop.refusal}`);
+      } else {
+        assertSamePictures(browserSet.pictures, desktop.pictures, what);
+      }
+    });
+  }
+});
+
+// A PNG as the page saves it (8-bit RGB or RGBA, not interlaced), decoded to RGBA.
+function decodePng(file) {
+  const data = readFileSync(file);
+  assert.deepEqual([...data.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10], 'a PNG');
+  let at = 8;
+  let header;
+  const compressed = [];
+  while (at < data.length) {
+    const length = data.readUInt32BE(at);
+    const type = data.toString('latin1', at + 4, at + 8);
+    const body = data.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      header = {width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8],
+        colour: body[9], interlace: body[12]};
+    } else if (type === 'IDAT') {
+      compressed.push(body);
+    }
+    at += 12 + length;
+  }
+  assert.ok(header && header.depth === 8 && [2, 6].includes(header.colour) && !header.interlace,
+    `an 8-bit RGB(A) PNG: ${JSON.stringify(header)}`);
+  const channels = header.colour === 6 ? 4 : 3;
+  const raw = inflateSync(Buffer.concat(compressed));
+  const stride = header.width * channels;
+  const lines = new Uint8Array(header.height * stride);
+  for (let y = 0; y < header.height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const input = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const left = i >= channels ? lines[y * stride + i - channels] : 0;
+      const up = y > 0 ? lines[(y - 1) * stride + i] : 0;
+      const upLeft = y > 0 && i >= channels ? lines[(y - 1) * stride + i - channels] : 0;
+      const p = left + up - upLeft;
+      const [pa, pb, pc] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - upLeft)];
+      const paeth = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+      const predicted = [0, left, up, (left + up) >> 1, paeth][filter];
+      lines[y * stride + i] = (input[i] + predicted) & 0xFF;
+    }
+  }
+  const rgba = new Uint8Array(header.width * header.height * 4);
+  for (let i = 0; i < header.width * header.height; ++i) {
+    rgba.set(lines.subarray(i * channels, i * channels + 3), i * 4);
+    rgba[i * 4 + 3] = channels === 4 ? lines[i * channels + 3] : 255;
+  }
+  return {width: header.width, height: header.height, data: rgba};
+}
+
+// A page's box for your own words, its text and what it says.
+async function setWordsInBox(page, text) {
+  await page.locator('#words-text').fill(text);
+  await page.locator('#set-words').click();
+  await page.waitForFunction(() => {
+    const said = document.getElementById('words-said')?.textContent;
+    return said === 'Set on the glass' || document.body.dataset.refused !== undefined;
+  });
+}
+
+// Registered and in control of the page, its first cache filled.
+async function waitForServiceWorker(page) {
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+}
+
+describe('the page as a product', () => {
+  check('words_box_sets_and_links',
+    'the box sets its words on the running glass, the address becomes their link, copied on asking',
+    {timeout: 150_000}, async () => {
+      const page = await open('index.html', undefined,
+        {context: {permissions: ['clipboard-read', 'clipboard-write']}});
+      await waitForFrames(page, 5);
+      assert.equal(await page.evaluate(() => document.body.dataset.starts), '1');
+      await setWordsInBox(page, 'happy/new year\n\n\u00e9t\u00e9\n');
+      const link = `${site.address}index.html?text=happy/new%20year&text=%C3%A9t%C3%A9`;
+      assert.equal(page.url(), link, 'the address is the link, blank lines left out');
+      assert.equal(await page.locator('#words-link').inputValue(), link);
+      assert.equal(await page.evaluate(() => document.body.dataset.starts), '2', 'started again');
+      const frames = await framesOf(page);
+      await waitForFrames(page, frames + 5);
+      const pictures = await handedPictures(page);
+      assert.equal(pictures?.length, 40000);
+
+      await page.locator('#copy-link').click();
+      await page.waitForFunction(() => document.getElementById('words-said').textContent === 'Link copied');
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link);
+
+      // The link opened anew hands the system the very pictures the box did, and the test page
+      // at that link's words shows the emulated PC's picture of them.
+      const again = await open(link.slice(site.address.length));
+      await waitForFrames(again, 2);
+      assert.deepEqual(await handedPictures(again), pictures, 'the link sets the same pages');
+      assert.equal(await again.locator('#words-text').inputValue(), 'happy/new year\n\u00e9t\u00e9');
+      again.noErrors();
+      await again.close();
+      const [start, fps, pass] = ['12:00:00.00', 60, 3];
+      const held = await open(`test.html?start=${start}&fps=${fps}&pass=${pass}&` +
+        link.slice(link.indexOf('?') + 1));
+      await held.waitForFunction((k) => document.body.dataset.pass === String(k), pass,
+        {timeout: 100_000});
+      const pagesFile = join(scratch, 'box-words.bin');
+      writeFileSync(pagesFile, pictures);
+      assertSamePixels(await canvasPixels(held), expectedPicture(start, fps, pass, pagesFile),
+        'the picture of the box\'s words');
+      held.noErrors();
+      await held.close();
+
+      // An empty box: the built-in pages again, and the plain address.
+      await setWordsInBox(page, '');
+      assert.equal(page.url(), `${site.address}index.html`);
+      assert.equal(await page.evaluate(() => document.body.dataset.starts), '3');
+      assert.equal(await handedPictures(page), null);
+      page.noErrors();
+      await page.close();
+    });
+
+  check('words_box_keys', 'keys typed into the box reach neither the system nor the page\'s keys',
+    async () => {
+      const page = await open('index.html');
+      await waitForFrames(page, 5);
+      const caption = await captionOf(page);
+      await page.locator('#words-text').click();
+      await page.keyboard.type('bfs2p?');
+      await page.keyboard.press('Escape');  // leaves the box, and only the box
+      await waitForFrames(page, (await framesOf(page)) + 3);
+      assert.equal(await page.locator('#text-screen').count(), 0, 'Esc in the box did not end it');
+      assert.equal(await captionOf(page), caption, 'no look, stage or path switched');
+      assert.equal(await page.evaluate(() => document.fullscreenElement), null);
+      assert.equal(await page.locator('#words-text').inputValue(), 'bfs2p?');
+      await page.keyboard.press('KeyB');  // out of the box the keys work again
+      await page.waitForFunction(() => /blend/.test(document.getElementById('caption').textContent));
+      page.noErrors();
+      await page.close();
+    });
+
+  const boxRefusals = [
+    {text: 'one line far too long for the glass',
+      says: 'page 1 ("one line far too long for the glass") does not fit on the glass'},
+    {text: 'ok\na\u0378b', says: "page 2: the font has no letter for '\u0378' (U+0378)"},
+    {text: '1\n2\n3\n4\n5\n6', says: '6 texts; the glass shows at most 5 pages'},
+  ];
+  for (const {text, says} of boxRefusals) {
+    check('words_box_refusal', `refuses ${JSON.stringify(text)} beside the box; the glass runs on`,
+      async () => {
+        const page = await open('index.html?text=before');
+        await waitForFrames(page, 3);
+        const pictures = await handedPictures(page);
+        await setWordsInBox(page, text);
+        const refusal = await page.locator('#words-refusal').textContent();
+        assert.ok(refusal.includes(says), refusal);
+        assert.ok(await page.locator('#words-refusal').isVisible());
+        await page.mouse.move(5, 5);  // off the box: nothing but the refusal keeps it up
+        await page.waitForTimeout(4000);  // past the hiding and its fading out
+        assert.ok(await page.locator('#words-refusal').isVisible(), 'kept in sight until mended');
+        assert.equal(page.url(), `${site.address}index.html?text=before`, 'the address is kept');
+        assert.equal(await page.evaluate(() => document.body.dataset.starts), '1', 'not started again');
+        assert.deepEqual(await handedPictures(page), pictures);
+        await waitForFrames(page, (await framesOf(page)) + 3);
+        // The next words that fit clear the refusal.
+        await setWordsInBox(page, 'after');
+        assert.equal(await page.locator('#words-refusal').isVisible(), false);
+        assert.equal(page.url(), `${site.address}index.html?text=after`);
+        page.noErrors();
+        await page.close();
+      });
+  }
+
+  check('controls_hide', 'the box and the controls hide while the display runs, back on a move or a key',
+    async () => {
+      const page = await open('index.html');
+      await waitForFrames(page, 3);
+      assert.ok(await page.locator('#words').isVisible(), 'shown at first');
+      await page.waitForFunction(() => document.body.dataset.idle !== undefined, null,
+        {timeout: 10_000});
+      await page.waitForTimeout(500);  // the fading out
+      assert.equal(await page.locator('#words').isVisible(), false, 'hidden when nothing moves');
+      assert.equal(await page.evaluate(() => getComputedStyle(document.body).cursor), 'none');
+      await page.mouse.move(100, 100);
+      await page.mouse.move(120, 110);
+      assert.ok(await page.locator('#words').isVisible(), 'back on a pointer move');
+      await page.waitForFunction(() => document.body.dataset.idle !== undefined, null,
+        {timeout: 10_000});
+      await page.keyboard.press('Shift');
+      assert.ok(await page.locator('#words').isVisible(), 'back on a key');
+      // Typed in, the box stays.
+      await page.locator('#words-text').focus();
+      await page.waitForTimeout(4000);
+      assert.ok(await page.locator('#words').isVisible(), 'kept while typed in');
+      page.noErrors();
+      await page.close();
+    });
+
+  check('full_screen_controls', 'the button, F and F11 enter and leave full screen; the picture ' +
+    'stays 4:3 between black bars', async () => {
+    const page = await open('index.html', {width: 1200, height: 700});
+    await waitForFrames(page, 2);
+    const enter = {
+      button: () => page.locator('#full-screen').click(),
+      F: () => page.keyboard.press('KeyF'),
+      F11: () => page.keyboard.press('F11'),
+    };
+    for (const [name, press] of Object.entries(enter)) {
+      await page.mouse.move(10, 10);  // the controls shown
+      await press();
+      await page.waitForFunction(() => document.fullscreenElement !== null, null, {timeout: 5000})
+        .catch(() => assert.fail(`${name} did not enter full screen`));
+      await page.waitForFunction(() => !document.getElementById('hint').checkVisibility());
+      const shown = await page.evaluate(() => {
+        const rect = document.getElementById('view').getBoundingClientRect();
+        return {width: rect.width, height: rect.height, left: rect.left, top: rect.top,
+          right: window.innerWidth - rect.right, bottom: window.innerHeight - rect.bottom,
+          background: getComputedStyle(document.body).backgroundColor};
+      });
+      assert.ok(Math.abs(shown.width * 3 - shown.height * 4) <= 4, `${name}: 4:3, ${JSON.stringify(shown)}`);
+      assert.ok(Math.abs(shown.left - shown.right) <= 1 && Math.abs(shown.top - shown.bottom) <= 1,
+        `${name}: centred between bars, ${JSON.stringify(shown)}`);
+      assert.equal(shown.background, 'rgb(0, 0, 0)');
+      assert.equal(await page.locator('#full-screen').textContent(), 'Leave full screen');
+      await page.mouse.move(20, 20);
+      await press();
+      await page.waitForFunction(() => document.fullscreenElement === null, null, {timeout: 5000})
+        .catch(() => assert.fail(`${name} did not leave full screen`));
+    }
+    page.noErrors();
+    await page.close();
+  });
+
+  // Held pictures: the screen, and a stage with a box of its own shape (8:3).
+  const saves = [
+    {name: 'the screen', query: '', size: [1280, 960], rows: 400, across: 4},
+    {name: 'the relief', query: '&stage=relief', size: [1280, 480], rows: 200, across: 2},
+  ];
+  for (const {name, query, size, rows, across} of saves) {
+    check('save_picture', `S saves ${name} as a sharp ${size.join(' × ')} PNG named after its time`,
+      {timeout: 120_000}, async () => {
+        const pass = 1100;
+        const page = await open(`test.html?start=12:00:00.00&fps=60&pass=${pass}${query}`);
+        await page.waitForFunction((k) => document.body.dataset.pass === String(k), pass,
+          {timeout: 100_000});
+        const time = await page.evaluate(() => document.body.dataset.time);
+        // Pass 1100 at 60 a second is 18.33 s on: the name is the simulated clock's, to a tick.
+        const [, h, m, sec] = time.match(/^(\d\d):(\d\d):(\d\d\.\d\d)$/).map(Number);
+        assert.ok(Math.abs(h * 3600 + m * 60 + sec - (12 * 3600 + pass / 60)) < 0.1, time);
+        const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('KeyS')]);
+        assert.equal(download.suggestedFilename(), `glasspane-${time.replace(/[:.]/g, '-')}.png`);
+        const file = join(scratch, download.suggestedFilename());
+        await download.saveAs(file);
+        const saved = decodePng(file);
+        assert.deepEqual([saved.width, saved.height], size);
+        const screen = await canvasPixels(page);
+        assert.equal(screen.height, rows);
+        // Whole factors across: every column is its screen column's, exactly, where a row is
+        // one screen line's; rows between two lines mix those two alone.
+        let own = 0;
+        for (let y = 0; y < saved.height; ++y) {
+          const line = Math.floor(((y + 0.5) * rows) / saved.height);
+          const neighbours = [line - 1, line, line + 1].filter((l) => l >= 0 && l < rows);
+          let matches = null;
+          for (const l of neighbours) {
+            let same = true;
+            for (let x = 0; x < saved.width && same; ++x) {
+              const a = (y * saved.width + x) * 4;
+              const b = (l * screen.width + Math.floor(x / across)) * 4;
+              for (let c = 0; c < 3; ++c) same &&= saved.data[a + c] === screen.data[b + c];
+            }
+            if (same) matches = l;
+          }
+          if (matches !== null) ++own;
+        }
+        // 960 rows of 400 lines: 2.4 rows a line, at least two of its own for each.
+        assert.ok(own >= saved.height * 0.6, `${own} of ${saved.height} rows are one line's exactly`);
+        page.noErrors();
+        await page.close();
+      });
+  }
+
+  check('save_button', 'the button saves the live screen, named after the time it shows',
+    async () => {
+      const page = await open('index.html');
+      await waitForFrames(page, 5);
+      const [download] = await Promise.all([page.waitForEvent('download'),
+        page.locator('#save-picture').click()]);
+      assert.match(download.suggestedFilename(), /^glasspane-\d\d-\d\d-\d\d-\d\d\.png$/);
+      const file = join(scratch, 'live.png');
+      await download.saveAs(file);
+      const saved = decodePng(file);
+      assert.deepEqual([saved.width, saved.height], [1280, 960]);
+      assert.ok(saved.data.some((value, i) => i % 4 !== 3 && value !== 0), 'the lights show');
+      page.noErrors();
+      await page.close();
+    });
+
+  check('offline_reload', 'once loaded the page reloads with no network and runs', async () => {
+    const page = await open('index.html');
+    await waitForFrames(page, 3);
+    await waitForServiceWorker(page);
+    // Words set once while online bring the typesetter and its face into the cache.
+    await page.goto(`${site.address}index.html?text=online`);
+    await waitForFrames(page, 3);
+    // A file beyond the page's own (as the typesetter and its font are) is kept once fetched.
+    const beyond = () => page.evaluate(async () => {
+      const response = await fetch('icons/glasspane-256.png');
+      return (await response.arrayBuffer()).byteLength > 0 ? response.status : 0;
+    });
+    assert.equal(await beyond(), 200);
+    await page.context().setOffline(true);
+    await page.reload();
+    await waitForFrames(page, 10);
+    assert.equal(await page.locator('#serve').count(), 0);
+    assert.equal(await beyond(), 200, 'kept since it was used');
+    await page.goto(`${site.address}index.html?text=offline`);
+    await waitForFrames(page, 3);
+    assert.equal((await handedPictures(page))?.length, 40000, 'words set offline');
+    page.noErrors();
+    await page.close();
+  });
+
+  check('offline_new_build', 'a new build replaces what the page keeps', {timeout: 60_000}, async () => {
+    const folder = join(scratch, 'build-copy');
+    cpSync(webDir, folder, {recursive: true});
+    const own = await serve(folder);
+    try {
+      const page = await open('index.html', undefined, {at: own.address});
+      await waitForFrames(page, 3);
+      await waitForServiceWorker(page);
+      const kept = () => page.evaluate(async () => {
+        const names = await caches.keys();
+        const cached = names.length === 1 ? await (await caches.open(names[0])).match('page.js') : null;
+        return {names, pageScript: cached ? await cached.text() : null};
+      });
+      const before = await kept();
+      assert.equal(before.names.length, 1);
+      // The build changes page.js; its service worker is made again, as the build makes it.
+      appendFileSync(join(folder, 'page.js'), '\n// the next build\n');
+      const here = dirname(fileURLToPath(import.meta.url));
+      execFileSync('cmake', [`-DIN=${join(here, '..', 'service_worker.js.in')}`, `-DDIR=${folder}`,
+        '-P', join(here, '..', 'make_service_worker.cmake')]);
+      await page.reload();
+      for (let tries = 0; ; ++tries) {
+        const {names} = await kept();
+        if (names.length === 1 && names[0] !== before.names[0]) break;
+        assert.ok(tries < 100, `the new build's cache within 10 s: ${names.join(', ')}`);
+        await page.waitForTimeout(100);
+      }
+      await page.reload();
+      await waitForFrames(page, 3);
+      const after = await kept();
+      assert.equal(after.names.length, 1, 'one cache, the new build\'s');
+      assert.notEqual(after.names[0], before.names[0]);
+      assert.ok(after.pageScript.endsWith('// the next build\n'), 'the new page script is kept');
+      page.noErrors();
+      await page.close();
+    } finally {
+      own.server.close();
+    }
+  });
+
+  check('file_page_says_serve', 'opened as a file, the page says in one line how to serve it',
+    async () => {
+      const page = await open('index.html', undefined, {at: `file://${webDir}/`});
+      const line = await page.locator('#serve').textContent();
+      assert.match(line, /serve this folder \(scripts\/run-web, or python3 -m http\.server in it\)/);
+      assert.equal(line.split('\n').length, 1);
+      assert.equal(await page.locator('canvas').count(), 0, 'no black canvas');
+      assert.equal(await page.locator('#words').count(), 0, 'no controls that cannot work');
+      page.noErrors();
+      await page.close();
+    });
+
+  check('missing_program_says_so', 'served without its .wasm, the page says in one line what failed',
+    async () => {
+      const folder = join(scratch, 'no-wasm');
+      cpSync(webDir, folder, {recursive: true});
+      rmSync(join(folder, 'glasspane.wasm'));
+      const own = await serve(folder);
+      try {
+        const page = await open('index.html', undefined, {at: own.address});
+        await page.waitForSelector('#serve');
+        const line = await page.locator('#serve').textContent();
+        assert.match(line, /^glasspane could not load its program \(glasspane\.wasm\)/);
+        assert.match(line, /scripts\/run-web/);
+        assert.equal(await page.locator('canvas').count(), 0, 'no black canvas');
+        await page.close();
+      } finally {
+        own.server.close();
+      }
+    });
+
+  check('first_load_bytes', 'the plain page\'s first load, all of it, is under 300 KB',
+    async (t) => {
+      const answers = [];
+      const own = await serve(webDir, 0, (path, status, bytes) => answers.push({path, status, bytes}));
+      try {
+        const page = await open('index.html', undefined, {at: own.address});
+        await waitForFrames(page, 30);
+        await waitForServiceWorker(page);
+        await page.waitForTimeout(500);
+        const total = answers.reduce((sum, answer) => sum + answer.bytes, 0);
+        t.diagnostic(`${total} bytes in ${answers.length} answers: ` +
+          answers.map((answer) => `${answer.path} ${answer.status} ${answer.bytes}`).join(', '));
+        assert.ok(total < 300_000, `${total} bytes`);
+        assert.ok(answers.some((answer) => answer.path.endsWith('glasspane.wasm')));
+        page.noErrors();
+        await page.close();
+      } finally {
+        own.server.close();
+      }
+    });
 });
 
 // Suites are defined as the file loads, so every case name is known here.

@@ -42,13 +42,21 @@ std::string hex(unsigned long id) {
 // window manager to move it.
 class MadeWindow {
 public:
-    MadeWindow(const std::string& display, int x, int y, int width, int height) {
+    enum Kind { Shows, InputOnlyWindow };
+    MadeWindow(const std::string& display, int x, int y, int width, int height, Kind kind = Shows) {
         display_ = XOpenDisplay(display.c_str());
         if (display_ == nullptr) return;
         const int screen = DefaultScreen(display_);
-        window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), x, y,
-                                      static_cast<unsigned>(width), static_cast<unsigned>(height),
-                                      0, BlackPixel(display_, screen), BlackPixel(display_, screen));
+        if (kind == InputOnlyWindow) {
+            XSetWindowAttributes none{};
+            window_ = XCreateWindow(display_, RootWindow(display_, screen), x, y,
+                                    static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                    0, InputOnly, CopyFromParent, 0, &none);
+        } else {
+            window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), x, y,
+                                          static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                          0, BlackPixel(display_, screen), BlackPixel(display_, screen));
+        }
         XMapWindow(display_, window_);
         XSync(display_, False);
     }
@@ -61,6 +69,11 @@ public:
     MadeWindow& operator=(const MadeWindow&) = delete;
 
     unsigned long id() const { return window_; }
+    // As another client may: the server takes any size up to 32767 × 32767.
+    void resize(int width, int height) {
+        XResizeWindow(display_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XSync(display_, False);
+    }
     void destroy() {
         if (window_ == 0) return;
         XDestroyWindow(display_, window_);
@@ -168,6 +181,9 @@ TEST_P(ScreensaverTarget, DrawsTheModeAtFourByThreeLetsInputPassAndEndsOnSigterm
     const int boxLeft = root ? 0 : 140;
     const int boxTop = root ? 0 : 50;
 
+    const auto before = screenshot(x.display(), OutputDir);
+    ASSERT_TRUE(before.has_value()) << "no screenshot before the run";
+
     Program program(argv, displayAnd(x.display(), environment), OutputDir, c.name);
     std::string fault = "no screenshot";
     const auto shot = screenshotUntil(x.display(), OutputDir, Clock::now() + 60s, [&](const Screenshot& s) {
@@ -181,14 +197,22 @@ TEST_P(ScreensaverTarget, DrawsTheModeAtFourByThreeLetsInputPassAndEndsOnSigterm
     }
 
     // No grab is held, and keys reach nothing: Esc leaves it running.
-    MadeWindow probe(x.display(), 0, 0, 1, 1);
-    EXPECT_TRUE(probe.inputIsFree()) << "the keyboard or the pointer is grabbed";
+    {
+        MadeWindow probe(x.display(), 0, 0, 1, 1);
+        EXPECT_TRUE(probe.inputIsFree()) << "the keyboard or the pointer is grabbed";
+    }
     runCommand({"xdotool", "key", "Escape"}, displayAnd(x.display(), {}));
     std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(program.running()) << "ended on a key\n" << program.err();
 
     kill(program.pid(), SIGTERM);
     expectCleanEnd(program, 1s);
+
+    // The window shows again what it showed before the run (the root window its background),
+    // not the last picture.
+    const auto after = screenshotUntil(x.display(), OutputDir, Clock::now() + 10s,
+                                       [&](const Screenshot& s) { return s.rgb == before->rgb; });
+    EXPECT_TRUE(after.has_value()) << "the last picture stays in the window";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -213,6 +237,37 @@ TEST(ScreensaverWindow, ItsLossEndsTheRunAsEscDoes) {
     expectCleanEnd(program, 5s);
 }
 
+// Another client makes the window far larger than any screen: the hack draws at most the
+// desktop's size, in the window's middle, and its memory stays a desktop's; made small again,
+// the window shows the picture once more.
+TEST(ScreensaverWindow, AWindowMadeHugeCostsNoMoreThanTheDesktop) {
+    Xvfb x(640, 480);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    MadeWindow made(x.display(), 0, 0, 640, 480);
+    Program program({GLASSPANE_WINDOW_EXE, "--window-id", hex(made.id())}, displayAnd(x.display(), {}),
+                    OutputDir, "huge");
+    auto lit = [](const Screenshot& s) { return !s.black(320, 240) || !s.black(200, 200); };
+    ASSERT_TRUE(screenshotUntil(x.display(), OutputDir, Clock::now() + 60s, lit)) << program.err();
+
+    made.resize(32767, 32767);
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(program.running()) << program.err();
+    std::ifstream status("/proc/" + std::to_string(program.pid()) + "/status");
+    std::string line;
+    long peakKiB = -1;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) peakKiB = std::stol(line.substr(6));
+    EXPECT_GT(peakKiB, 0);
+    EXPECT_LT(peakKiB, 400L * 1024) << "peak resident memory " << peakKiB << " KiB";
+
+    made.resize(640, 480);
+    EXPECT_TRUE(screenshotUntil(x.display(), OutputDir, Clock::now() + 30s, lit))
+        << "no picture once the window is small again\n" << program.err();
+    kill(program.pid(), SIGTERM);
+    expectCleanEnd(program, 5s);
+    EXPECT_EQ(program.err(), "");
+}
+
 struct RefusalCase {
     const char* name;
     std::vector<std::string> args;
@@ -225,12 +280,16 @@ void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class ScreensaverRefusal : public testing::TestWithParam<RefusalCase> {};
 
+// In place of an argument: the id of an InputOnly window the test makes.
+const std::string InputOnlyId = "<input-only>";
+
 TEST_P(ScreensaverRefusal, SaysWhyOnOneLine) {
     const RefusalCase& c = GetParam();
     Xvfb x(640, 480);
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    MadeWindow inputOnly(x.display(), 0, 0, 640, 480, MadeWindow::InputOnlyWindow);
     std::vector<std::string> argv{GLASSPANE_WINDOW_EXE};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    for (const std::string& arg : c.args) argv.push_back(arg == InputOnlyId ? hex(inputOnly.id()) : arg);
     Environment environment{{"XSCREENSAVER_WINDOW", c.screensaverWindow
                                                         ? std::optional<std::string>(c.screensaverWindow)
                                                         : std::nullopt}};
@@ -252,7 +311,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"no_id", {"--window-id"}, nullptr, 2, "glasspane: --window-id"},
         RefusalCase{"bad_variable", {"--root"}, "0xnothing", 2, "glasspane: XSCREENSAVER_WINDOW is no window id"},
         RefusalCase{"no_such_window", {"--window-id", "0x1fffff0"}, nullptr, 3,
-                    "glasspane: cannot draw into the window (there is no window 0x1fffff0"}),
+                    "glasspane: cannot draw into the window (there is no window 0x1fffff0"},
+        RefusalCase{"input_only", {"--window-id", InputOnlyId}, nullptr, 3,
+                    "glasspane: cannot draw into the window (the window 0x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 bool onPath(const std::string& program) {

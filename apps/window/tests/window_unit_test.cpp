@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/run_options.h"
+#include "lettering/page_font.h"
 #include "key_input.h"
 #include "platform/pc/emulated_pc.h"
 #include "screen_fit.h"
@@ -166,9 +167,10 @@ TEST(WindowCommandLine, ChoosesTheWindowTheLookAndThePages) {
 
 // --text sets the very pictures that glasspane-pages writes for --pages: the same frames.
 TEST(WindowCommandLine, TextsGiveThePicturesOfTheirPagesFile) {
-    lettering::Typesetter setter(lettering::findPageFont());
+    lettering::Outcome<lettering::Typesetter> setter = lettering::openPageFont();
+    ASSERT_TRUE(setter) << setter.refusal;
     const std::vector<std::string> texts{"hello/world", "déjà vu"};
-    const lettering::PagePictureSet expected = lettering::setPages(setter, texts);
+    const lettering::PagePictureSet expected = *lettering::setPages(*setter, texts);
 
     const ParsedWindowCommandLine fromText = parse({"--text", texts[0], "--text", texts[1]});
     ASSERT_TRUE(fromText.options && fromText.options->pages);

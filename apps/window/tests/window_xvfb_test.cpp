@@ -13,11 +13,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,7 +30,7 @@ namespace {
 
 using namespace glasspane::xvfb;
 
-const std::filesystem::path OutputDir = std::filesystem::path(GLASSPANE_TEST_OUTPUT_DIR) / "window";
+const std::filesystem::path OutputDir = std::filesystem::path(GLASSPANE_TEST_OUTPUT_DIR) / outputFolder("window");
 
 std::string creditsOnStdout() {
     std::string text = glasspane::CreditsText;
@@ -158,13 +160,17 @@ TEST(WindowOnScreen, GreyFirstColourAfterTheSplitAndEscEnds) {
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     Glasspane program(x.display(), "esc");
 
-    const auto early = screenshotUntil(x.display(), Clock::now() + 60s, [](const Screenshot& s) {
-        return anyLit(s);
+    // A window manager may show the window framed for a moment before it covers the screen:
+    // the first screenshot that shows the mode counts.
+    std::string lastFault;
+    const auto early = screenshotUntil(x.display(), Clock::now() + 60s, [&](const Screenshot& s) {
+        lastFault = readModeScreen(s).fault;
+        return anyLit(s) && lastFault.empty();
     });
-    ASSERT_TRUE(early.has_value()) << "no picture appeared\n" << program.err();
+    ASSERT_TRUE(early.has_value()) << "no picture of the mode appeared; " << lastFault << "\n"
+                                   << program.err();
     const auto firstAge = program.age();
     const ModeScreen first = readModeScreen(*early);
-    ASSERT_EQ(first.fault, "");
     // The lights move as one for the first fifteen seconds of the run clock, which starts
     // before the window's first picture.
     ASSERT_LT(firstAge, 12s) << "first picture too late to be in the grey seconds";
@@ -173,7 +179,6 @@ TEST(WindowOnScreen, GreyFirstColourAfterTheSplitAndEscEnds) {
     screenshot(x.display(), "first-seconds.png");
 
     std::this_thread::sleep_for(16s - program.age());
-    std::string lastFault;
     const auto later = screenshotUntil(x.display(), Clock::now() + 40s, [&](const Screenshot& s) {
         const ModeScreen m = readModeScreen(s);
         lastFault = m.fault;
@@ -253,30 +258,74 @@ TEST(WindowOnScreen, SharpScalingWhereFactorsDoNotFitAndTheCloseButtonEnds) {
     expectEscExit(program);
 }
 
-// --window: a 960 × 720 window in the middle of a 1600 × 1200 screen, the rest of the screen
-// black; Esc ends it as in full screen.
+struct Box {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Where the window's own area is on the screen, as the server has it (a window manager may
+// have placed it and put a frame around it).
+std::optional<Box> windowBox(const std::string& display) {
+    Program geometry({"xdotool", "search", "--sync", "--name", "^glasspane$", "getwindowgeometry", "--shell"},
+                     {displayVariable(display)}, OutputDir, "geometry");
+    const auto status = geometry.waitForExit(30s);
+    if (!status || !status->success()) return std::nullopt;
+    std::istringstream lines(geometry.out());
+    Box box;
+    int found = 0;
+    for (std::string line; std::getline(lines, line);) {
+        for (auto [name, value] : {std::pair{"X=", &box.left}, std::pair{"Y=", &box.top},
+                                   std::pair{"WIDTH=", &box.width}, std::pair{"HEIGHT=", &box.height}})
+            if (line.rfind(name, 0) == 0) {
+                *value = std::stoi(line.substr(std::string_view(name).size()));
+                ++found;
+            }
+    }
+    return found == 4 ? std::optional<Box>(box) : std::nullopt;
+}
+
+// --window: a 960 × 720 window, in the middle of a 1600 × 1200 screen where no window manager
+// places it, with the rest of the screen black; Esc ends it as in full screen.
 TEST(WindowOnScreen, TheWindowOptionOpensA4By3WindowAndEscEnds) {
     Xvfb x(1600, 1200);
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const bool managed = std::getenv("GLASSPANE_TEST_WINDOW_MANAGER") != nullptr;
     Glasspane program(x.display(), "windowed", {"--window", "--text", "in a/window"});
     const auto shot = screenshotUntil(x.display(), Clock::now() + 60s, anyLit);
     ASSERT_TRUE(shot.has_value()) << "no picture appeared\n" << program.err();
     screenshot(x.display(), "windowed.png");
+    const std::optional<Box> box = windowBox(x.display());
+    ASSERT_TRUE(box.has_value()) << "no window found";
+    EXPECT_EQ(box->width, 960);
+    EXPECT_EQ(box->height, 720);
+    if (!managed) {
+        EXPECT_EQ(box->left, (1600 - 960) / 2);
+        EXPECT_EQ(box->top, (1200 - 720) / 2);
+    }
+    // What is lit lies inside the window's box (the glass's own border rows and columns are
+    // black), and fills most of it; a window manager's frame lies outside.
     int left = shot->width, right = -1, top = shot->height, bottom = -1;
+    bool litOutside = false;
     for (int y = 0; y < shot->height; ++y)
         for (int px = 0; px < shot->width; ++px) {
             const std::uint8_t* p = shot->at(px, y);
             if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+            const bool inside = px >= box->left && px < box->left + box->width && y >= box->top &&
+                                y < box->top + box->height;
+            if (!inside) {
+                litOutside = true;
+                continue;
+            }
             left = std::min(left, px);
             right = std::max(right, px);
             top = std::min(top, y);
             bottom = std::max(bottom, y);
         }
-    // Inside the window's box (the glass's own border rows and columns are black).
-    EXPECT_GE(left, (1600 - 960) / 2);
-    EXPECT_LT(right, (1600 + 960) / 2);
-    EXPECT_GE(top, (1200 - 720) / 2);
-    EXPECT_LT(bottom, (1200 + 720) / 2);
+    if (!managed) {
+        EXPECT_FALSE(litOutside) << "the screen outside the window is not black";
+    }
     EXPECT_GT(right - left, 900);
     EXPECT_GT(bottom - top, 680);
     ASSERT_TRUE(program.running()) << program.err();
@@ -368,6 +417,38 @@ INSTANTIATE_TEST_SUITE_P(Ways, WindowEnding,
                                          EndingCase{"destroyed", EndingCase::DestroyWindow, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Another client destroys the window again and again (under a window manager, too, which gets
+// in between): each time the system runs on in a new window, and SIGTERM still ends it within
+// a second, as Esc does.
+TEST(WindowOnScreen, FiveDestroysInARowEachBringTheWindowBack) {
+    Xvfb x(640, 480);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    Glasspane program(x.display(), "destroyed-five");
+    ASSERT_TRUE(screenshotUntil(x.display(), Clock::now() + 60s, anyLit)) << program.err();
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("destroy " + std::to_string(round + 1));
+        ASSERT_EQ(runCommand({"xdotool", "search", "--sync", "--name", "^glasspane$", "windowclose"},
+                             x.display()),
+                  0);
+        // The new window is there, and shows the picture.
+        const auto deadline = Clock::now() + 30s;
+        bool back = false;
+        while (!back && Clock::now() < deadline && program.running()) {
+            std::this_thread::sleep_for(200ms);
+            back = runCommand({"xdotool", "search", "--onlyvisible", "--name", "^glasspane$"},
+                              x.display()) == 0;
+        }
+        ASSERT_TRUE(back) << "no new window\n" << program.err();
+        ASSERT_TRUE(screenshotUntil(x.display(), Clock::now() + 30s, anyLit)) << "nothing shown";
+    }
+    kill(program.pid(), SIGTERM);
+    const auto status = program.waitForExit(1s);
+    ASSERT_TRUE(status.has_value()) << "SIGTERM left it running";
+    EXPECT_EQ(status->signal, 0);
+    EXPECT_EQ(status->code, 0) << program.err();
+    EXPECT_EQ(program.out(), creditsOnStdout());
+}
+
 // Another program makes the window far larger than any screen: it is brought back to the
 // desktop's size, the picture goes on, and nothing crashes.
 TEST(WindowOnScreen, AWindowMadeHugeComesBackToTheDesktopsSize) {
@@ -388,7 +469,9 @@ TEST(WindowOnScreen, AWindowMadeHugeComesBackToTheDesktopsSize) {
 
 struct LostDisplayCase {
     const char* name;
-    enum { ServerEnds, ClientKilled } how;
+    enum { ServerEnds, ClientKilled, ServerStopsAnswering } how;
+    const char* says;
+    Clock::duration within;
 };
 
 void PrintTo(const LostDisplayCase& c, std::ostream* os) { *os << c.name; }
@@ -406,22 +489,32 @@ TEST_P(LostDisplay, EndsWithTheCreditsAndTheNoDisplayCode) {
     if (c.how == LostDisplayCase::ServerEnds) {
         x.server().signal(SIGKILL);
         x.server().wait();
-    } else {
+    } else if (c.how == LostDisplayCase::ClientKilled) {
         runCommand({"xdotool", "search", "--sync", "--name", "^glasspane$", "windowkill"}, x.display());
+    } else {
+        // The program is soon held up waiting for the server; SIGTERM must still end it.
+        x.server().signal(SIGSTOP);
+        std::this_thread::sleep_for(300ms);
+        kill(program.pid(), SIGTERM);
     }
-    const auto status = program.waitForExit(60s);
+    const auto status = program.waitForExit(c.within);
+    if (c.how == LostDisplayCase::ServerStopsAnswering) x.server().signal(SIGCONT);
     ASSERT_TRUE(status.has_value()) << "still running";
     ASSERT_EQ(status->signal, 0) << "ended by signal " << status->signal << "\n" << program.err();
     EXPECT_EQ(status->code, 2) << program.err();
     EXPECT_EQ(program.out(), creditsOnStdout());
-    const std::string err = program.err();
-    EXPECT_EQ(err, "glasspane: the display was lost (its connection closed)\n");
+    EXPECT_EQ(program.err(), c.says);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, LostDisplay,
-                         testing::Values(LostDisplayCase{"server_ends", LostDisplayCase::ServerEnds},
-                                         LostDisplayCase{"client_killed", LostDisplayCase::ClientKilled}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LostDisplay,
+    testing::Values(LostDisplayCase{"server_ends", LostDisplayCase::ServerEnds,
+                                    "glasspane: the display was lost (its connection closed)\n", 60s},
+                    LostDisplayCase{"client_killed", LostDisplayCase::ClientKilled,
+                                    "glasspane: the display was lost (its connection closed)\n", 60s},
+                    LostDisplayCase{"server_stops_answering", LostDisplayCase::ServerStopsAnswering,
+                                    "glasspane: the display stopped answering; ended without it\n", 1s}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // On a terminal the credits are followed by one line break, so that the shell's prompt starts a
 // line of its own; to a file (every other test here) the bytes are the system's.

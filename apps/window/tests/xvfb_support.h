@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,6 +34,13 @@ using host::ExitStatus;
 inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A folder of its own for the tests' files under a window manager, as the same tests may run
+// beside them without one.
+inline std::string outputFolder(const std::string& name) {
+    const char* manager = std::getenv("GLASSPANE_TEST_WINDOW_MANAGER");
+    return manager != nullptr && *manager != '\0' ? name + "-" + manager : name;
 }
 
 // Changes to a child's environment: a value sets the variable, none removes it.
@@ -78,8 +86,12 @@ public:
         }
         const std::size_t end = number.find('\n');
         if (end != std::string::npos) display_ = std::string(":").append(number, 0, end);
+        if (const char* manager = std::getenv("GLASSPANE_TEST_WINDOW_MANAGER");
+            manager != nullptr && *manager != '\0' && !display_.empty())
+            startWindowManager(manager);
     }
     ~Xvfb() {
+        if (manager_ && manager_->signal(SIGTERM)) manager_->wait();
         if (server_ && server_->signal(SIGTERM)) server_->wait();
     }
     Xvfb(const Xvfb&) = delete;
@@ -88,7 +100,26 @@ public:
     ChildProcess& server() { return *server_; }
 
 private:
+    // The tests run once more under a window manager (GLASSPANE_TEST_WINDOW_MANAGER names it):
+    // it is started on the screen, and the screen is handed on once it manages windows. No
+    // display is handed on when it does not start.
+    void startWindowManager(const std::string& manager) {
+        ChildOptions options;
+        options.arguments = {manager};
+        options.output = ChildStream::writeTo("/dev/null");
+        options.error = ChildStream::writeTo("/dev/null");
+        options.environment = {displayVariable(display_)};
+        manager_ = std::make_unique<ChildProcess>(options);
+        const auto deadline = Clock::now() + 30s;
+        while (Clock::now() < deadline && manager_->started() && !manager_->poll()) {
+            if (runCommand({"wmctrl", "-m"}, {displayVariable(display_)}) == 0) return;
+            std::this_thread::sleep_for(100ms);
+        }
+        display_.clear();
+    }
+
     std::unique_ptr<ChildProcess> server_;
+    std::unique_ptr<ChildProcess> manager_;
     std::string display_;
 };
 

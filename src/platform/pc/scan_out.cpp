@@ -195,21 +195,28 @@ void eachLine(const CrtController& crt, Put&& put) {
     }
 }
 
-void indexPicture(const Vga& vga, bool lineLinear, Picture& picture) {
-    for (unsigned i = 0; i < 256; ++i) picture.palette[i] = vga.dac.colour(static_cast<std::uint8_t>(i));
+// Sizes a picture and its storage (`picture.indices` or `picture.pixels`) as the CRT controller
+// shows it; in text mode empties them and returns false.
+template <typename P, typename Storage>
+bool shape(const Vga& vga, P& picture, Storage& storage) {
     picture.textMode = vga.textMode();
     if (picture.textMode) {
         picture.width = 0;
         picture.height = 0;
-        picture.indices.clear();
-        return;
+        storage.clear();
+        return false;
     }
-    const CrtController& crt = vga.crtController;
-    const unsigned clocks = crt.horizontalDisplayClocks();
-    picture.width = static_cast<std::uint16_t>(clocks * PlaneCount);
-    picture.height = crt.verticalDisplayLines();
-    picture.indices.resize(std::size_t{picture.width} * picture.height);
-    eachLine(crt, [&](unsigned line, std::uint16_t rowStart, std::uint16_t rowScan) {
+    picture.width = static_cast<std::uint16_t>(vga.crtController.horizontalDisplayClocks() * PlaneCount);
+    picture.height = vga.crtController.verticalDisplayLines();
+    storage.resize(std::size_t{picture.width} * picture.height);
+    return true;
+}
+
+void indexPicture(const Vga& vga, bool lineLinear, Picture& picture) {
+    for (unsigned i = 0; i < 256; ++i) picture.palette[i] = vga.dac.colour(static_cast<std::uint8_t>(i));
+    if (!shape(vga, picture, picture.indices)) return;
+    const unsigned clocks = vga.crtController.horizontalDisplayClocks();
+    eachLine(vga.crtController, [&](unsigned line, std::uint16_t rowStart, std::uint16_t rowScan) {
         fetchLine(vga, lineLinear, rowStart, rowScan, clocks, picture.indices.data() + std::size_t{line} * picture.width);
     });
     const std::uint8_t mask = vga.dac.pixelMask();
@@ -219,21 +226,11 @@ void indexPicture(const Vga& vga, bool lineLinear, Picture& picture) {
 }
 
 void rgbaPicture(const Vga& vga, bool lineLinear, RgbaPicture& picture) {
-    picture.textMode = vga.textMode();
-    if (picture.textMode) {
-        picture.width = 0;
-        picture.height = 0;
-        picture.pixels.clear();
-        return;
-    }
-    const CrtController& crt = vga.crtController;
-    const unsigned clocks = crt.horizontalDisplayClocks();
-    picture.width = static_cast<std::uint16_t>(clocks * PlaneCount);
-    picture.height = crt.verticalDisplayLines();
-    picture.pixels.resize(std::size_t{picture.width} * picture.height);
+    if (!shape(vga, picture, picture.pixels)) return;
+    const unsigned clocks = vga.crtController.horizontalDisplayClocks();
     const Translation translate(vga.dac.pixels());  // the mask is in the DAC's table
     alignas(64) std::array<std::uint8_t, MaxLineIndices> indices;
-    eachLine(crt, [&](unsigned line, std::uint16_t rowStart, std::uint16_t rowScan) {
+    eachLine(vga.crtController, [&](unsigned line, std::uint16_t rowStart, std::uint16_t rowScan) {
         fetchLine(vga, lineLinear, rowStart, rowScan, clocks, indices.data());
         translate(std::span(indices).first(picture.width), picture.pixels.data() + std::size_t{line} * picture.width);
     });

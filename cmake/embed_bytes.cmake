@@ -1,5 +1,5 @@
 # Turns a binary file into a C++ source that defines a byte array: cmake -DINPUT= -DOUTPUT=
-# -DNAME= -DEXPECTED_SIZE= -P embed.cmake. Written only when the content changes.
+# -DNAME= -DEXPECTED_SIZE= -P embed_bytes.cmake. Written only when the content changes.
 file(READ "${INPUT}" hex HEX)
 string(LENGTH "${hex}" digits)
 math(EXPR size "${digits} / 2")

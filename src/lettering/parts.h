@@ -1,0 +1,44 @@
+// Drawing a line of glyphs so that every part of every letter is kept: the typesetter's own, not
+// part of the lettering's interface.
+//
+// The rule: a letter's parts are the pieces of ink its outline has that do not touch (the dot of
+// an i and its stem, the two dots of an ä and its body, an Arabic letter's dots); letters that
+// touch by design (joined Arabic, a ligature) are one part. Every part is emboldened and drawn on
+// its own, and
+//  - a part keeps a clear ring of Clearance pixels around it: the larger parts are drawn first
+//    and each smaller one clears the ring before it is drawn, so a dot never merges with its stem
+//    in the one-bit picture, and two empty pixels keep them apart in the relief after the two
+//    smoothing passes (a two-pixel gap is at most a third lettering there, well under halfway);
+//  - a part keeps every counter its outline has: where the emboldening would close one, the part
+//    is emboldened less, first upwards, then sideways, down to its plain outline; a counter too
+//    small for the threshold even then gets its middle pixel opened. (A narrow mouth, as an e's,
+//    may still close into a counter of its own: the face's apertures are narrower than the
+//    emboldening.)
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <span>
+
+#include "lettering/lettering.h"
+
+namespace glasspane::lettering {
+
+inline constexpr int Clearance = 2;
+
+// A glyph's unhinted outline at its origin, and where that origin lies on the picture's raster:
+// 26.6 pixels, y up from the picture's bottom edge.
+struct PlacedOutline {
+    const FT_Outline* outline = nullptr;
+    FT_Pos x = 0;
+    FT_Pos y = 0;
+};
+
+// Draws one line's glyphs into `picture` by the rule above, `strength` (26.6) the full
+// emboldening. False when FreeType fails.
+bool drawKeepingParts(FT_Library library, std::span<const PlacedOutline> glyphs, FT_Pos strength,
+                      PagePicture& picture);
+
+}  // namespace glasspane::lettering
