@@ -50,10 +50,15 @@ struct Glyph {
     }
 };
 
-Glyph setGlyph(const std::string& font) {
-    glasspane::lettering::Typesetter setter(font);
+// The glyph, or the typesetter's one line of why not.
+glasspane::lettering::Outcome<Glyph> setGlyph(const std::string& font) {
+    using glasspane::lettering::Outcome;
+    Outcome<glasspane::lettering::Typesetter> setter = glasspane::lettering::Typesetter::fromFile(font);
+    if (!setter) return Outcome<Glyph>::refused(setter.refusal);
+    const Outcome<glasspane::lettering::SetPage> set = setter->setPage("g", 1);
+    if (!set) return Outcome<Glyph>::refused(set.refusal);
     Glyph glyph;
-    glyph.picture = setter.setPage("g", 1).picture;
+    glyph.picture = set->picture;
     int x0 = glasspane::lettering::PageWidth, y0 = glasspane::lettering::PageHeight, x1 = -1, y1 = -1;
     for (int y = 0; y < glasspane::lettering::PageHeight; ++y)
         for (int x = 0; x < glasspane::lettering::PageWidth; ++x)
@@ -67,7 +72,7 @@ Glyph setGlyph(const std::string& font) {
     glyph.top = y0;
     glyph.width = x1 - x0 + 1;
     glyph.height = y1 - y0 + 1;
-    return glyph;
+    return Outcome<Glyph>{glyph, {}};
 }
 
 // How much of each icon pixel the glyph covers, the glyph's ink `share` of the icon's height
@@ -191,14 +196,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make-icon: SIZE must be 16..1024, not %s\n", argv[2]);
         return UsageExitCode;
     }
-    Glyph glyph;
-    try {
-        glyph = setGlyph(argv[1]);
-    } catch (const glasspane::lettering::LetteringError& error) {
-        std::fprintf(stderr, "make-icon: %s\n", error.what());
+    const glasspane::lettering::Outcome<Glyph> glyph = setGlyph(argv[1]);
+    if (!glyph) {
+        std::fprintf(stderr, "make-icon: %s\n", glyph.refusal.c_str());
         return FailureExitCode;
     }
-    if (!writeRgba(argv[3], size, drawIcon(glyph, size))) {
+    if (!writeRgba(argv[3], size, drawIcon(*glyph, size))) {
         std::fprintf(stderr, "make-icon: %s: cannot be written\n", argv[3]);
         std::remove(argv[3]);
         return FailureExitCode;
