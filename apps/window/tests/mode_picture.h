@@ -29,10 +29,10 @@ constexpr std::uint8_t levelValue(int level) {
     return static_cast<std::uint8_t>((v << 2) | (v >> 4));
 }
 
-inline bool isLevel(std::uint8_t value, int maxLevel) {
+inline std::optional<int> levelOf(std::uint8_t value, int maxLevel) {
     for (int level = 0; level <= maxLevel; ++level)
-        if (levelValue(level) == value) return true;
-    return false;
+        if (levelValue(level) == value) return level;
+    return std::nullopt;
 }
 
 // Empty when the 1600 × 1200 box at (left, top) shows the mode by exactly 5 × 3 with some pixel
@@ -53,8 +53,8 @@ inline std::string modePictureFault(const Screenshot& s, int left, int top) {
                         return fault.str();
                     }
             const bool inPalette = line % 2 == 0
-                                       ? p[1] == 0 && isLevel(p[0], 14) && isLevel(p[2], 15)
-                                       : p[0] == 0 && p[2] == 0 && isLevel(p[1], 15);
+                                       ? p[1] == 0 && levelOf(p[0], 14) && levelOf(p[2], 15)
+                                       : p[0] == 0 && p[2] == 0 && levelOf(p[1], 15);
             if (!inPalette) {
                 fault << "line " << line << " x " << x << " is no colour of the line's palette ("
                       << int{p[0]} << ", " << int{p[1]} << ", " << int{p[2]} << ")";
