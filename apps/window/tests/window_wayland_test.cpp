@@ -53,8 +53,9 @@ bool onPath(const std::string& program) {
 // log and its screenshots in the test output folder.
 class Sway {
 public:
-    explicit Sway(const std::string& name) : log_(OutputDir / (name + ".sway.log")), shot_(OutputDir / (name + ".ppm")) {
-        for (const char* tool : {"sway", "swaymsg", "grim", "wtype", "setpriv"})
+    explicit Sway(const std::string& name)
+        : log_(OutputDir / (name + ".sway.log")), shot_(OutputDir / (name + ".ppm")) {
+        for (const char* tool : {"sway", "swaymsg", "grim", "wtype"})
             if (!onPath(tool)) {
                 unavailable_ = std::string(tool) + " is not installed (scripts/deps/wayland.txt)";
                 return;
@@ -68,8 +69,8 @@ public:
         std::vector<std::string> asUser;
         if (geteuid() == 0) {
             const passwd* nobody = getpwnam("nobody");
-            if (nobody == nullptr) {
-                unavailable_ = "no user nobody to run sway as (it refuses root)";
+            if (nobody == nullptr || !onPath("setpriv")) {
+                unavailable_ = "no user nobody, or no setpriv, to run sway as (it refuses root)";
                 return;
             }
             asUser = {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
@@ -95,7 +96,7 @@ public:
         fs::create_directories(OutputDir);
         ChildOptions options;
         options.arguments = argv;
-        options.output = ChildStream::writeTo(log_.string());
+        options.output = ChildStream::writeTo("/dev/null");
         options.error = ChildStream::writeTo(log_.string());
         options.environment = {{"XDG_RUNTIME_DIR", runtime_.string()},
                                {"HOME", runtime_.string()},
