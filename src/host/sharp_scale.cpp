@@ -23,7 +23,7 @@ constexpr std::uint32_t One = 256;
 struct Tap {
     std::uint32_t first;
     std::uint32_t second;
-    std::uint32_t weight;  // of `second`, 0..255; 0 wherever `second` is `first`
+    std::uint32_t weight;  // of `second`, 0..255; `second` is `first` where it is 0
 };
 
 std::vector<Tap> taps(std::uint32_t source, std::uint32_t target) {
@@ -53,8 +53,10 @@ std::vector<Tap> taps(std::uint32_t source, std::uint32_t target) {
         const auto first = static_cast<std::uint32_t>(whole / factor);
         const auto second = static_cast<std::uint32_t>(next / factor);
         // Two upscaled pixels of one source pixel mix to that pixel whatever the weight
-        // (a × (256 − w) + a × w is a × 256), so the sample takes it whole.
-        result[x] = {first, second, second == first ? 0 : weight};
+        // (a × (256 − w) + a × w is a × 256), and a weight of 0 takes nothing of the second: either
+        // way the sample takes the first whole, and says so alike, so that like rows are seen.
+        if (second == first || weight == 0) result[x] = {first, first, 0};
+        else result[x] = {first, second, weight};
     }
     return result;
 }
@@ -147,6 +149,42 @@ std::uint32_t mixed(const std::uint16_t* left, std::uint32_t weight, int channel
     return (left[channel] * (One - weight) + left[channel + 3] * weight + One * One / 2) / (One * One);
 }
 
+// `count` copies of one pixel from `to` on; returns the end.
+std::uint32_t* fillPixels(std::uint32_t* to, std::uint32_t count, std::uint32_t pixel) {
+#if defined(__SSE2__)
+    if (count >= 4) {  // four at a store, a last one overlapping the one before it
+        const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+        for (std::uint32_t at = 0; at + 4 <= count; at += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), four);
+        if (count % 4 != 0) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - 4), four);
+        return to + count;
+    }
+#endif
+    return std::fill_n(to, count, pixel);
+}
+
+// `count` copies of one RGB pixel from `to` on, eight bytes at a store (a pixel and a part
+// repeated), each store up to seven bytes past the copies; returns the end of the copies.
+std::uint8_t* fillRgb(std::uint8_t* to, std::uint32_t count, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    const std::size_t bytes = std::size_t{count} * 3;
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint64_t pixel = r | g << 8 | b << 16;
+        const std::uint64_t repeated = pixel | pixel << 24 | pixel << 48;  // r g b r g b r g
+        for (std::size_t at = 0; at < bytes; at += 6) std::memcpy(to + at, &repeated, 8);
+    } else {
+        for (std::size_t at = 0; at < bytes; at += 3) {
+            to[at] = static_cast<std::uint8_t>(r);
+            to[at + 1] = static_cast<std::uint8_t>(g);
+            to[at + 2] = static_cast<std::uint8_t>(b);
+        }
+    }
+    return to + bytes;
+}
+
+// The whole factor by which every source column becomes that many output columns, or 0.
+std::uint32_t wholeFactor(std::uint32_t source, std::uint32_t target) {
+    return target % source == 0 ? target / source : 0;
+}
+
 // Every row of the output, in order, by `emit(row, to)` for a row to work out and `copy(to)` for
 // one that samples the source as the row before it does.
 template <class Emit, class Copy>
@@ -177,32 +215,28 @@ void scaleSharp(const RgbImage& source, std::uint16_t width, std::uint16_t heigh
     out.height = height;
     const std::size_t stride = std::size_t{width} * 3;
     out.rgb.resize(stride * height);
-    // A run's pixels go eight bytes at a store, a pixel and a part repeated, each store up to seven
-    // bytes past the run: the next run or row writes over them, and the last row is put together
-    // beside the output and copied in.
+    // A run's copies go eight bytes at a store, up to seven past the run: the next run or row
+    // writes over them, and the last row is put together beside the output and copied in.
     constexpr std::size_t Slack = 8;
     std::vector<std::uint8_t> lastRow(stride + Slack);
+    const std::uint32_t factor = wholeFactor(source.width, width);
     const auto emit = [&](std::size_t y) {
         std::uint8_t* const start = y + 1 < height ? out.rgb.data() + y * stride : lastRow.data();
         std::uint8_t* to = start;
-        for (const ColumnRun& run : runs) {
-            std::uint32_t r, g, b;
-            if (run.weight == 0) {
-                const std::uint8_t* p = lines.line() + 3 * run.first;
-                r = p[0], g = p[1], b = p[2];
-            } else {
-                const std::uint16_t* left = lines.blended() + 3 * run.first;
-                r = mixed(left, run.weight, 0), g = mixed(left, run.weight, 1), b = mixed(left, run.weight, 2);
+        if (factor != 0) {  // every column whole, each source column `factor` times
+            const std::uint8_t* p = lines.line();
+            for (std::size_t x = 0; x < source.width; ++x, p += 3) to = fillRgb(to, factor, p[0], p[1], p[2]);
+        } else {
+            for (const ColumnRun& run : runs) {
+                if (run.weight == 0) {
+                    const std::uint8_t* p = lines.line() + 3 * run.first;
+                    to = fillRgb(to, run.count, p[0], p[1], p[2]);
+                } else {
+                    const std::uint16_t* left = lines.blended() + 3 * run.first;
+                    to = fillRgb(to, run.count, mixed(left, run.weight, 0), mixed(left, run.weight, 1),
+                                 mixed(left, run.weight, 2));
+                }
             }
-            const std::size_t bytes = std::size_t{run.count} * 3;
-            if constexpr (std::endian::native == std::endian::little) {
-                const std::uint64_t pixel = r | g << 8 | b << 16;
-                const std::uint64_t repeated = pixel | pixel << 24 | pixel << 48;  // r g b r g b r g
-                for (std::size_t at = 0; at < bytes; at += 6) std::memcpy(to + at, &repeated, 8);
-            } else {
-                for (std::size_t at = 0; at < bytes; at += 3) to[at] = r, to[at + 1] = g, to[at + 2] = b;
-            }
-            to += bytes;
         }
         if (start == lastRow.data()) std::memcpy(out.rgb.data() + y * stride, start, stride);
     };
@@ -223,30 +257,26 @@ void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16
                         std::uint32_t* out, std::size_t pitch) {
     const std::vector<ColumnRun> runs = columnRuns(taps(source.width, width));
     RowLines lines(source, blendsAcross(runs));
+    const std::uint32_t factor = wholeFactor(source.width, width);
+    const auto argb = [](const std::uint8_t* p) {
+        return 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+    };
     const auto emit = [&](std::size_t y) {
         std::uint32_t* to = out + y * pitch;
+        if (factor != 0) {  // every column whole, each source column `factor` times
+            const std::uint8_t* p = lines.line();
+            for (std::size_t x = 0; x < source.width; ++x, p += 3) to = fillPixels(to, factor, argb(p));
+            return;
+        }
         for (const ColumnRun& run : runs) {
-            std::uint32_t pixel;
             if (run.weight == 0) {
-                const std::uint8_t* p = lines.line() + 3 * run.first;
-                pixel = 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+                to = fillPixels(to, run.count, argb(lines.line() + 3 * run.first));
             } else {
                 const std::uint16_t* left = lines.blended() + 3 * run.first;
-                pixel = 0xFF000000u | mixed(left, run.weight, 0) << 16 | mixed(left, run.weight, 1) << 8 |
-                        mixed(left, run.weight, 2);
+                to = fillPixels(to, run.count,
+                                0xFF000000u | mixed(left, run.weight, 0) << 16 | mixed(left, run.weight, 1) << 8 |
+                                    mixed(left, run.weight, 2));
             }
-            std::uint32_t count = run.count;
-#if defined(__SSE2__)
-            if (count >= 4) {  // four at a store, the last store overlapping the one before it
-                const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
-                for (std::uint32_t at = 0; at + 4 <= count; at += 4)
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), four);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - 4), four);
-                to += count;
-                continue;
-            }
-#endif
-            to = std::fill_n(to, count, pixel);
         }
     };
     const auto copy = [&](std::size_t y) {
