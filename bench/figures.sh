@@ -27,6 +27,13 @@ for _ in $(seq "$rounds"); do
     awk -F, '$1 ~ /^"BM_[A-Za-z]*"$/ {
       scale = $5 == "ms" ? 1e6 : $5 == "us" ? 1e3 : 1
       gsub(/"/, "", $1); print $1 "_ns", $3 * scale }'
+  # The sharp scaler at 1280 x 960: the blend look to RGB (the recorder's --for-sharing) and the
+  # lines look to 32-bit pixels (the window at 1280 x 1024).
+  "$bench" --benchmark_filter='^BM_ScaleSharp/look:1/w:1280/h:960$|^BM_ScaleSharpToArgb32/look:0/w:1280/h:960$' \
+      --benchmark_repetitions=3 --benchmark_format=csv 2>/dev/null |
+    awk -F, '$1 ~ /^"BM_ScaleSharp[A-Za-z0-9]*\/look:[01]\/w:1280\/h:960"$/ {
+      scale = $5 == "ms" ? 1e6 : $5 == "us" ? 1e3 : 1
+      gsub(/"/, "", $1); sub(/\/look:/, "_", $1); sub(/\/.*/, "", $1); print $1 "_ns", $3 * scale }'
   for output in raw mp4 mkv; do
     target=$work/out.$output
     [ "$output" = raw ] && target=-
@@ -56,6 +63,11 @@ awk -v g="$gather" -v p="$present" -v s="$scanout" -v pass="$pass" -v plain="$pl
   printf "| recorder, raw | %.0f frames/s (%.1f us a frame) | gather3 + present + scanout %.1f us | %.2f |\n", raw, 1e6 / raw, gps / 1e3, (1e9 / raw) / gps
   printf "| recorder, mp4 | %.0f frames/s | | |\n", mp4
   printf "| recorder, mkv | %.0f frames/s | | |\n", mkv
+}'
+sharing=$(best BM_ScaleSharp_1_ns); window=$(best BM_ScaleSharpToArgb32_0_ns)
+awk -v sharing="$sharing" -v window="$window" 'BEGIN {
+  printf "| BM_ScaleSharp (the blend look to 1280 x 960 RGB, --for-sharing) | %.0f us | | |\n", sharing / 1e3
+  printf "| BM_ScaleSharpToArgb32 (the lines look to 1280 x 960, the window) | %.0f us | | |\n", window / 1e3
 }'
 # A clip takes its playing time's passes; its plain form is ffmpeg encoding as many frames of its
 # own test picture, at the size and with the settings the recorder gives it.

@@ -1,41 +1,31 @@
-// make-icon: the desktop icon from a frame of the display. Takes the recorder's `blend` frame
-// (320 × 200, shown at 4:3), cuts the square out of its middle as the screen shows it and
-// averages it down to SIZE × SIZE, so a pixel of the icon is the mean of the screen it covers.
+// make-icon: the desktop icon, drawn at each size for that size: a bold "g" set by the pages'
+// own typesetter, raised on rippled glass as a page is (lettering above fine grain, smoothed
+// twice), and lit from behind by a red, a green and a blue light whose discs the relief bends,
+// each channel at the display's sixteen levels. The glyph, the grain and the bevel are laid out
+// in the icon's own pixels, so a small icon keeps a glyph that fills it and an edge a pixel or
+// two wide instead of a frame's lettering averaged into a blur. The same font and size give the
+// same bytes.
 //
-//   make-icon FRAME.png SIZE ICON.png
+//   make-icon FONT SIZE ICON.png
 #include <png.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "lettering/lettering.h"
 
 namespace {
 
 constexpr int UsageExitCode = 2;
 constexpr int FailureExitCode = 1;
 
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> rgb;
-};
-
-bool readRgb(const char* path, Image& image) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&png, path) == 0) return false;
-    png.format = PNG_FORMAT_RGB;
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    image.rgb.resize(PNG_IMAGE_SIZE(png));
-    if (png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) == 0) {
-        png_image_free(&png);
-        return false;
-    }
-    return true;
-}
+using Field = std::vector<double>;  // size × size, row-major
 
 bool writeRgba(const char* path, int size, const std::vector<unsigned char>& rgba) {
     png_image png{};
@@ -46,29 +36,159 @@ bool writeRgba(const char* path, int size, const std::vector<unsigned char>& rgb
     return png_image_write_to_file(&png, path, 0, rgba.data(), 0, nullptr) != 0;
 }
 
-// The mean of the source over the square [x0, x1) × [y0, y1), in source pixels, each pixel
-// weighted by how much of it the square covers.
-void boxMean(const Image& from, double x0, double x1, double y0, double y1, unsigned char* out) {
-    double sum[3] = {0, 0, 0};
-    double area = 0;
-    for (int y = static_cast<int>(y0); y < y1 && y < from.height; ++y) {
-        const double wy = std::min<double>(y + 1, y1) - std::max<double>(y, y0);
-        for (int x = static_cast<int>(x0); x < x1 && x < from.width; ++x) {
-            const double w = wy * (std::min<double>(x + 1, x1) - std::max<double>(x, x0));
-            const unsigned char* p = &from.rgb[(static_cast<std::size_t>(y) * from.width + x) * 3];
-            for (int c = 0; c < 3; ++c) sum[c] += w * p[c];
-            area += w;
-        }
+// The glyph as the typesetter sets it on a page, cut to its ink.
+struct Glyph {
+    int left = 0, top = 0, width = 0, height = 0;
+    glasspane::lettering::PagePicture picture{};
+    bool at(int x, int y) const {
+        x += left;
+        y += top;
+        if (x < 0 || y < 0 || x >= glasspane::lettering::PageWidth ||
+            y >= glasspane::lettering::PageHeight)
+            return false;
+        return (picture[static_cast<std::size_t>(y) * 40 + x / 8] & (0x80 >> (x % 8))) != 0;
     }
-    for (int c = 0; c < 3; ++c) out[c] = static_cast<unsigned char>(sum[c] / area + 0.5);
-    out[3] = 255;
+};
+
+// The glyph, or the typesetter's one line of why not.
+glasspane::lettering::Outcome<Glyph> setGlyph(const std::string& font) {
+    using glasspane::lettering::Outcome;
+    Outcome<glasspane::lettering::Typesetter> setter = glasspane::lettering::Typesetter::fromFile(font);
+    if (!setter) return Outcome<Glyph>::refused(setter.refusal);
+    const Outcome<glasspane::lettering::SetPage> set = setter->setPage("g", 1);
+    if (!set) return Outcome<Glyph>::refused(set.refusal);
+    Glyph glyph;
+    glyph.picture = set->picture;
+    int x0 = glasspane::lettering::PageWidth, y0 = glasspane::lettering::PageHeight, x1 = -1, y1 = -1;
+    for (int y = 0; y < glasspane::lettering::PageHeight; ++y)
+        for (int x = 0; x < glasspane::lettering::PageWidth; ++x)
+            if (glyph.at(x, y)) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+    glyph.left = x0;
+    glyph.top = y0;
+    glyph.width = x1 - x0 + 1;
+    glyph.height = y1 - y0 + 1;
+    return Outcome<Glyph>{glyph, {}};
+}
+
+// How much of each icon pixel the glyph covers, the glyph's ink `share` of the icon's height
+// and centred, from 8 × 8 samples a pixel.
+Field coverage(const Glyph& glyph, int size, double share) {
+    Field field(static_cast<std::size_t>(size) * size, 0.0);
+    if (glyph.width <= 0) return field;
+    const double scale = glyph.height / (share * size);  // page pixels per icon pixel
+    const double left = (size - glyph.width / scale) / 2;
+    const double top = (size - glyph.height / scale) / 2;
+    constexpr int Samples = 8;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            int hits = 0;
+            for (int sy = 0; sy < Samples; ++sy)
+                for (int sx = 0; sx < Samples; ++sx) {
+                    const double gx = (x + (sx + 0.5) / Samples - left) * scale;
+                    const double gy = (y + (sy + 0.5) / Samples - top) * scale;
+                    if (gx >= 0 && gy >= 0 && glyph.at(static_cast<int>(gx), static_cast<int>(gy))) ++hits;
+                }
+            field[static_cast<std::size_t>(y) * size + x] = hits / double(Samples * Samples);
+        }
+    return field;
+}
+
+// A box filter of radius `r`, the edges held: one of the relief's smoothing passes.
+Field smooth(const Field& in, int size, int r) {
+    Field across(in.size()), out(in.size());
+    auto at = [size](int v) { return std::clamp(v, 0, size - 1); };
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            double sum = 0;
+            for (int k = -r; k <= r; ++k) sum += in[static_cast<std::size_t>(y) * size + at(x + k)];
+            across[static_cast<std::size_t>(y) * size + x] = sum / (2 * r + 1);
+        }
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            double sum = 0;
+            for (int k = -r; k <= r; ++k) sum += across[static_cast<std::size_t>(at(y + k)) * size + x];
+            out[static_cast<std::size_t>(y) * size + x] = sum / (2 * r + 1);
+        }
+    return out;
+}
+
+// Grain 0..1 in cells of `cell` pixels, from a fixed generator so every build draws the same.
+Field grain(int size, int cell) {
+    Field field(static_cast<std::size_t>(size) * size);
+    const int cells = (size + cell - 1) / cell;
+    std::vector<double> values(static_cast<std::size_t>(cells) * cells);
+    std::uint32_t state = 0x9E3779B9u;
+    for (double& v : values) {
+        state = state * 1664525u + 1013904223u;
+        v = (state >> 24) / 255.0;
+    }
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            field[static_cast<std::size_t>(y) * size + x] =
+                values[static_cast<std::size_t>(y / cell) * cells + x / cell];
+    return field;
+}
+
+// A channel's value as the display shows it: the top four bits of the light, widened as the
+// DAC's six bits are (red stops at level 14, as the palette's red/blue grid does).
+unsigned char shown(double light, int maxLevel) {
+    const int level = std::min(static_cast<int>(std::clamp(light, 0.0, 255.0)) >> 4, maxLevel);
+    const int dac = 4 * level;
+    return static_cast<unsigned char>((dac << 2) | (dac >> 4));
+}
+
+std::vector<unsigned char> drawIcon(const Glyph& glyph, int size) {
+    // The relief in heights of the page: lettering 24 over grain 0..15. Small icons get finer and
+    // fainter grain, so that the glyph's edge is the strongest slope there is.
+    const Field ink = coverage(glyph, size, 0.78);
+    const Field noise = grain(size, std::max(1, size / 64));
+    const double grainHeight = 15.0 * std::min(1.0, size / 160.0);
+    Field relief(ink.size());
+    for (std::size_t i = 0; i < relief.size(); ++i) relief[i] = 24 * ink[i] + grainHeight * noise[i];
+    const int radius = std::max(1, size / 40);
+    relief = smooth(smooth(relief, size, radius), size, radius);
+
+    // Three lights, parted as after the display's first seconds; each pixel sees its light's disc
+    // at a point moved along the relief's slope, as through a lens.
+    struct Light {
+        double x, y;
+        int channel;  // 0 red, 1 green, 2 blue
+    };
+    const std::array<Light, 3> lights{{{0.28, 0.30, 0}, {0.78, 0.38, 1}, {0.45, 0.82, 2}}};
+    const double discRadius = 0.95 * size;
+    const double bend = 2.4 * radius * size / 24.0;  // icon pixels moved per unit of slope
+    std::vector<unsigned char> rgba(static_cast<std::size_t>(size) * size * 4);
+    auto height = [&](int x, int y) {
+        return relief[static_cast<std::size_t>(std::clamp(y, 0, size - 1)) * size + std::clamp(x, 0, size - 1)];
+    };
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double dx = (height(x + 1, y) - height(x - 1, y)) / 2;
+            const double dy = (height(x, y + 1) - height(x, y - 1)) / 2;
+            unsigned char* out = &rgba[(static_cast<std::size_t>(y) * size + x) * 4];
+            for (const Light& light : lights) {
+                const double px = x + 0.5 + bend * dx - light.x * size;
+                const double py = y + 0.5 + bend * dy - light.y * size;
+                const double distance = std::sqrt(px * px + py * py);
+                // The disc: 254 at its centre, falling evenly to 58 at its rim, dark outside.
+                const double value = distance < discRadius ? 254 - 196 * distance / discRadius : 0;
+                out[light.channel] = shown(value, light.channel == 0 ? 14 : 15);
+            }
+            out[3] = 255;
+        }
+    return rgba;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: make-icon FRAME.png SIZE ICON.png\n");
+        std::fprintf(stderr, "usage: make-icon FONT SIZE ICON.png\n");
         return UsageExitCode;
     }
     const int size = std::atoi(argv[2]);
@@ -76,22 +196,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make-icon: SIZE must be 16..1024, not %s\n", argv[2]);
         return UsageExitCode;
     }
-    Image frame;
-    if (!readRgb(argv[1], frame) || frame.width <= 0 || frame.height <= 0) {
-        std::fprintf(stderr, "make-icon: %s: not a readable PNG\n", argv[1]);
+    const glasspane::lettering::Outcome<Glyph> glyph = setGlyph(argv[1]);
+    if (!glyph) {
+        std::fprintf(stderr, "make-icon: %s\n", glyph.refusal.c_str());
         return FailureExitCode;
     }
-    // The frame fills a 4:3 screen, so the screen's square is 3/4 of its width, all its height.
-    const double squareWidth = frame.width * 3.0 / 4.0;
-    const double left = (frame.width - squareWidth) / 2;
-    const double stepX = squareWidth / size;
-    const double stepY = static_cast<double>(frame.height) / size;
-    std::vector<unsigned char> icon(static_cast<std::size_t>(size) * size * 4);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            boxMean(frame, left + x * stepX, left + (x + 1) * stepX, y * stepY, (y + 1) * stepY,
-                    &icon[(static_cast<std::size_t>(y) * size + x) * 4]);
-    if (!writeRgba(argv[3], size, icon)) {
+    if (!writeRgba(argv[3], size, drawIcon(*glyph, size))) {
         std::fprintf(stderr, "make-icon: %s: cannot be written\n", argv[3]);
         std::remove(argv[3]);
         return FailureExitCode;

@@ -278,7 +278,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     sharingOption->excludes(app.get_option("--look"))->excludes(app.get_option("--size"))->excludes(app.get_option("--stage"));
     // Required, except for --stage list.
     auto* outputOption = app.add_option("-o,--output", output, "where to write; its form chooses "
-                                                               "the output (see below)");
+                                                               "the output (see below)")
+                             ->type_name("OUTPUT");
 
     if (const std::optional<int> exitCode = host::parseCommandLine(app, argc, argv))
         return {std::nullopt, *exitCode};

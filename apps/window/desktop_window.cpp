@@ -9,6 +9,7 @@
 #include "host/host_clock.h"
 #include "host/system_run.h"
 #include "key_input.h"
+#include "leak_check.h"
 #include "lost_window.h"
 #include "run_ending.h"
 #include "screen_fit.h"
@@ -32,6 +33,7 @@ public:
         screen_.renderer = nullptr;  // the drawer's now
     }
     ~DesktopWindow() {
+        lookForLeaksBeforeSdlUnloads();
         drawer_.reset();
         closeScreen(screen_);
     }
@@ -58,6 +60,7 @@ private:
             if (drawer_) drawer_->handle(event);
             switch (event.type) {
             case SDL_QUIT:
+                endIfDisplayLost(screen_.window);
                 closing_ = true;
                 break;
             case SDL_KEYDOWN:

@@ -41,14 +41,19 @@ SDL_Renderer* createRenderer(SDL_Window* window, Rendering rendering) {
     if (rendering == Rendering::Accelerated) {
         // No vsync: the loop paces itself, and presents only when there is something new.
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-        if (renderer != nullptr && rasterisesInSoftware(renderer)) {
+        // A software GL gives way to X's shared memory. Only X has such a path: on Wayland SDL
+        // shows even the software renderer's surface through a GL renderer of its own, so the GL
+        // renderer is kept (it scales the small picture itself, which costs less than drawing
+        // the whole window on the processor and copying it through the same GL).
+        if (renderer != nullptr && isX11(window) && rasterisesInSoftware(renderer)) {
             SDL_DestroyRenderer(renderer);
             renderer = nullptr;
         }
     }
     if (renderer == nullptr) {
-        // Straight to the window through shared memory, not through a GL context made behind it.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // Straight to the window through shared memory, not through a GL context made behind it;
+        // elsewhere that hint would leave no renderer at all.
+        if (isX11(window)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
     return renderer;

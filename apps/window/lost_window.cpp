@@ -7,8 +7,31 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
 #endif
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+#include <wayland-client-core.h>
+#endif
 
 namespace glasspane::window {
+
+namespace {
+
+void (*displayLossAction)() = nullptr;
+
+}  // namespace
+
+// SDL's Wayland driver reports a connection it has lost as a quit, as if a user had asked for
+// one; the connection's own error tells the two apart.
+void endIfDisplayLost([[maybe_unused]] SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_WAYLAND || info.info.wl.display == nullptr)
+        return;
+    if (wl_display_get_error(info.info.wl.display) != 0 && displayLossAction != nullptr)
+        displayLossAction();
+#endif
+}
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 
@@ -16,7 +39,6 @@ namespace {
 
 Window watched = 0;
 bool lossError = false;
-void (*displayLossAction)() = nullptr;
 
 int displayLost(Display*) {
     if (displayLossAction != nullptr) displayLossAction();
@@ -82,7 +104,7 @@ void watchForLoss(SDL_Window*) {}
 bool isWindowLoss(const SDL_Event&) { return false; }
 bool takeLossError() { return false; }
 void releaseLostWindow(SDL_Window*) {}
-void onDisplayLoss(void (*)()) {}
+void onDisplayLoss(void (*end)()) { displayLossAction = end; }
 
 #endif
 

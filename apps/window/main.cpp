@@ -11,14 +11,12 @@
 
 #include "desktop_window.h"
 #include "host/run_options.h"
+#include "leak_check.h"
 #include "run_ending.h"
 #include "screensaver.h"
 #include "window_options.h"
 #include "xscreensaver_list.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
@@ -50,12 +48,8 @@ int noDisplay(const std::string& detail) {
 
 bool isHeadlessDriver(std::string_view driver) { return driver == "offscreen" || driver == "dummy"; }
 
-// Under the sanitizers, leaks are looked for before SDL closes down: the graphics drivers it
-// unloads take with them the pointers to what they still hold, which would look lost.
 void quitSdl() {
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_do_leak_check();
-#endif
+    lookForLeaksBeforeSdlUnloads();
     SDL_Quit();
 }
 

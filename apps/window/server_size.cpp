@@ -18,6 +18,11 @@ bool x11Of(SDL_Window* window, SDL_SysWMinfo& info) {
 
 }  // namespace
 
+bool isX11(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    return x11Of(window, info);
+}
+
 std::optional<Size> serverSizeOf(SDL_Window* window) {
     SDL_SysWMinfo info;
     if (!x11Of(window, info)) return std::nullopt;
@@ -39,6 +44,7 @@ void waitForServer(SDL_Window* window) {
     if (x11Of(window, info)) XSync(info.info.x11.display, False);
 }
 #else
+bool isX11(SDL_Window*) { return false; }
 std::optional<Size> serverSizeOf(SDL_Window*) { return std::nullopt; }
 void waitForServer(SDL_Window*) {}
 #endif

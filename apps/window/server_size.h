@@ -11,6 +11,9 @@
 
 namespace glasspane::window {
 
+// Whether the window is an X window: the X server's parts (its size, the lost-window and lost-
+// display paths, drawing through shared memory) belong to that video driver alone.
+bool isX11(SDL_Window* window);
 // The server's size of the window, or nothing where the video driver is not X11.
 std::optional<Size> serverSizeOf(SDL_Window* window);
 // Waits until the server has carried out every request made so far (a resize among them).

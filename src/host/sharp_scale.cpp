@@ -1,8 +1,13 @@
 #include "host/sharp_scale.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace glasspane::host {
 
@@ -18,7 +23,7 @@ constexpr std::uint32_t One = 256;
 struct Tap {
     std::uint32_t first;
     std::uint32_t second;
-    std::uint32_t weight;  // of `second`, 0..256
+    std::uint32_t weight;  // of `second`, 0..255; `second` is `first` where it is 0
 };
 
 std::vector<Tap> taps(std::uint32_t source, std::uint32_t target) {
@@ -45,38 +50,201 @@ std::vector<Tap> taps(std::uint32_t source, std::uint32_t target) {
             next = whole + 1 < upscaled ? whole + 1 : whole;
             weight = 0;
         }
-        result[x] = {static_cast<std::uint32_t>(whole / factor), static_cast<std::uint32_t>(next / factor), weight};
+        const auto first = static_cast<std::uint32_t>(whole / factor);
+        const auto second = static_cast<std::uint32_t>(next / factor);
+        // Two upscaled pixels of one source pixel mix to that pixel whatever the weight
+        // (a × (256 − w) + a × w is a × 256), and a weight of 0 takes nothing of the second: either
+        // way the sample takes the first whole, and says so alike, so that like rows are seen.
+        if (second == first || weight == 0) result[x] = {first, first, 0};
+        else result[x] = {first, second, weight};
     }
     return result;
+}
+
+// Neighbouring output columns that sample the source alike, as one run: `count` pixels of
+// source column `first` mixed with `first + 1` by `weight` (0: the column whole).
+struct ColumnRun {
+    std::uint32_t first;
+    std::uint32_t weight;
+    std::uint32_t count;
+};
+
+std::vector<ColumnRun> columnRuns(const std::vector<Tap>& across) {
+    std::vector<ColumnRun> runs;
+    for (const Tap& column : across) {
+        if (!runs.empty() && runs.back().first == column.first && runs.back().weight == column.weight)
+            ++runs.back().count;
+        else
+            runs.push_back({column.first, column.weight, 1});
+    }
+    return runs;
+}
+
+// An output row's two source lines at the source's width, the filter being linear before its one
+// rounding: `blended` the lines mixed down in 1/256 (each at most 255 × 256, so 16 bits), and
+// `line` the row's pixels where a column is taken whole. A row that takes one line whole is that
+// line, and `blended` is filled only if some column mixes two (`blendsAcross`).
+class RowLines {
+public:
+    RowLines(const RgbImage& source, bool blendsAcross)
+        : source_(source), values_(std::size_t{source.width} * 3), blendsAcross_(blendsAcross),
+          rounded_(values_), blended_(values_) {}
+
+    void prepare(const Tap& row) {
+        const std::uint8_t* upper = source_.rgb.data() + row.first * values_;
+        if (row.weight == 0) {
+            line_ = upper;
+            if (blendsAcross_)
+                for (std::size_t i = 0; i < values_; ++i) blended_[i] = static_cast<std::uint16_t>(upper[i] << 8);
+            return;
+        }
+        blendDown(upper, source_.rgb.data() + row.second * values_, row.weight);
+        line_ = rounded_.data();
+    }
+
+    const std::uint8_t* line() const { return line_; }
+    const std::uint16_t* blended() const { return blended_.data(); }
+
+private:
+    void blendDown(const std::uint8_t* upper, const std::uint8_t* lower, std::uint32_t weight) {
+        std::size_t i = 0;
+        std::uint16_t* blended = blended_.data();
+        std::uint8_t* rounded = rounded_.data();
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i upperWeight = _mm_set1_epi16(static_cast<short>(One - weight));
+        const __m128i lowerWeight = _mm_set1_epi16(static_cast<short>(weight));
+        const __m128i half = _mm_set1_epi16(static_cast<short>(One / 2));
+        for (; i + 16 <= values_; i += 16) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i));
+            const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i));
+            // Each product and their sum at most 255 × 256: the low 16 bits are the whole value.
+            const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(u, zero), upperWeight),
+                                              _mm_mullo_epi16(_mm_unpacklo_epi8(l, zero), lowerWeight));
+            const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(u, zero), upperWeight),
+                                               _mm_mullo_epi16(_mm_unpackhi_epi8(l, zero), lowerWeight));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(blended + i), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(blended + i + 8), high);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rounded + i),
+                             _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(low, half), 8),
+                                              _mm_srli_epi16(_mm_add_epi16(high, half), 8)));
+        }
+#endif
+        for (; i < values_; ++i) {
+            blended[i] = static_cast<std::uint16_t>(upper[i] * (One - weight) + lower[i] * weight);
+            rounded[i] = static_cast<std::uint8_t>((blended[i] + One / 2) / One);
+        }
+    }
+
+    const RgbImage& source_;
+    std::size_t values_;
+    bool blendsAcross_;
+    std::vector<std::uint8_t> rounded_;
+    std::vector<std::uint16_t> blended_;
+    const std::uint8_t* line_ = nullptr;
+};
+
+// One mixed column's channel from its two columns' blended values: the whole filter's rounding.
+std::uint32_t mixed(const std::uint16_t* left, std::uint32_t weight, int channel) {
+    return (left[channel] * (One - weight) + left[channel + 3] * weight + One * One / 2) / (One * One);
+}
+
+// `count` copies of one pixel from `to` on; returns the end.
+std::uint32_t* fillPixels(std::uint32_t* to, std::uint32_t count, std::uint32_t pixel) {
+#if defined(__SSE2__)
+    if (count >= 4) {  // four at a store, a last one overlapping the one before it
+        const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+        for (std::uint32_t at = 0; at + 4 <= count; at += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), four);
+        if (count % 4 != 0) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - 4), four);
+        return to + count;
+    }
+#endif
+    return std::fill_n(to, count, pixel);
+}
+
+// `count` copies of one RGB pixel from `to` on, eight bytes at a store (a pixel and a part
+// repeated), each store up to seven bytes past the copies; returns the end of the copies.
+std::uint8_t* fillRgb(std::uint8_t* to, std::uint32_t count, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    const std::size_t bytes = std::size_t{count} * 3;
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint64_t pixel = r | g << 8 | b << 16;
+        const std::uint64_t repeated = pixel | pixel << 24 | pixel << 48;  // r g b r g b r g
+        for (std::size_t at = 0; at < bytes; at += 6) std::memcpy(to + at, &repeated, 8);
+    } else {
+        for (std::size_t at = 0; at < bytes; at += 3) {
+            to[at] = static_cast<std::uint8_t>(r);
+            to[at + 1] = static_cast<std::uint8_t>(g);
+            to[at + 2] = static_cast<std::uint8_t>(b);
+        }
+    }
+    return to + bytes;
+}
+
+// The whole factor by which every source column becomes that many output columns, or 0.
+std::uint32_t wholeFactor(std::uint32_t source, std::uint32_t target) {
+    return target % source == 0 ? target / source : 0;
+}
+
+// Every row of the output, in order, by `emit(row, to)` for a row to work out and `copy(to)` for
+// one that samples the source as the row before it does.
+template <class Emit, class Copy>
+void eachRow(const RgbImage& source, std::uint16_t height, RowLines& lines, Emit emit, Copy copy) {
+    const std::vector<Tap> down = taps(source.height, height);
+    for (std::size_t y = 0; y < down.size(); ++y) {
+        const Tap& row = down[y];
+        if (y > 0 && row.first == down[y - 1].first && row.second == down[y - 1].second &&
+            row.weight == down[y - 1].weight) {
+            copy(y);
+            continue;
+        }
+        lines.prepare(row);
+        emit(y);
+    }
+}
+
+bool blendsAcross(const std::vector<ColumnRun>& runs) {
+    return std::any_of(runs.begin(), runs.end(), [](const ColumnRun& run) { return run.weight != 0; });
 }
 
 }  // namespace
 
 void scaleSharp(const RgbImage& source, std::uint16_t width, std::uint16_t height, RgbImage& out) {
-    const std::vector<Tap> across = taps(source.width, width);
-    const std::vector<Tap> down = taps(source.height, height);
+    const std::vector<ColumnRun> runs = columnRuns(taps(source.width, width));
+    RowLines lines(source, blendsAcross(runs));
     out.width = width;
     out.height = height;
-    out.rgb.resize(std::size_t{width} * height * 3);
-    const std::size_t stride = std::size_t{source.width} * 3;
-    std::uint8_t* to = out.rgb.data();
-    for (const Tap& row : down) {
-        const std::uint8_t* upper = source.rgb.data() + row.first * stride;
-        const std::uint8_t* lower = source.rgb.data() + row.second * stride;
-        for (const Tap& column : across) {
-            for (std::uint32_t c = 0; c < 3; ++c) {
-                const auto at = [&](const std::uint8_t* line, std::uint32_t x) {
-                    return std::uint32_t{line[x * 3 + c]};
-                };
-                const std::uint32_t top =
-                    at(upper, column.first) * (One - column.weight) + at(upper, column.second) * column.weight;
-                const std::uint32_t bottom =
-                    at(lower, column.first) * (One - column.weight) + at(lower, column.second) * column.weight;
-                const std::uint32_t value = top * (One - row.weight) + bottom * row.weight;
-                *to++ = static_cast<std::uint8_t>((value + One * One / 2) / (One * One));
+    const std::size_t stride = std::size_t{width} * 3;
+    out.rgb.resize(stride * height);
+    // A run's copies go eight bytes at a store, up to seven past the run: the next run or row
+    // writes over them, and the last row is put together beside the output and copied in.
+    constexpr std::size_t Slack = 8;
+    std::vector<std::uint8_t> lastRow(stride + Slack);
+    const std::uint32_t factor = wholeFactor(source.width, width);
+    const auto emit = [&](std::size_t y) {
+        std::uint8_t* const start = y + 1 < height ? out.rgb.data() + y * stride : lastRow.data();
+        std::uint8_t* to = start;
+        if (factor != 0) {  // every column whole, each source column `factor` times
+            const std::uint8_t* p = lines.line();
+            for (std::size_t x = 0; x < source.width; ++x, p += 3) to = fillRgb(to, factor, p[0], p[1], p[2]);
+        } else {
+            for (const ColumnRun& run : runs) {
+                if (run.weight == 0) {
+                    const std::uint8_t* p = lines.line() + 3 * run.first;
+                    to = fillRgb(to, run.count, p[0], p[1], p[2]);
+                } else {
+                    const std::uint16_t* left = lines.blended() + 3 * run.first;
+                    to = fillRgb(to, run.count, mixed(left, run.weight, 0), mixed(left, run.weight, 1),
+                                 mixed(left, run.weight, 2));
+                }
             }
         }
-    }
+        if (start == lastRow.data()) std::memcpy(out.rgb.data() + y * stride, start, stride);
+    };
+    const auto copy = [&](std::size_t y) {
+        std::uint8_t* to = out.rgb.data() + y * stride;
+        std::memcpy(to, to - stride, stride);
+    };
+    eachRow(source, height, lines, emit, copy);
 }
 
 void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16_t height,
@@ -87,47 +255,35 @@ void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16
 
 void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16_t height,
                         std::uint32_t* out, std::size_t pitch) {
-    const std::vector<Tap> across = taps(source.width, width);
-    const std::vector<Tap> down = taps(source.height, height);
-    // The filter is linear before its one rounding, so an output row is its two source lines
-    // blended down first (at the source's width, each value at most 255 × 256) and then across.
-    const std::size_t sourceValues = std::size_t{source.width} * 3;
-    std::vector<std::uint16_t> blended(sourceValues);
-    std::vector<std::uint32_t> whole(source.width);  // a column that takes one source column
-    const auto rounded = [](std::uint32_t value) { return (value + One / 2) / One; };
-    const std::size_t wholeAcross = width % source.width == 0 ? width / source.width : 0;
-    for (std::size_t y = 0; y < down.size(); ++y) {
-        const Tap& row = down[y];
+    const std::vector<ColumnRun> runs = columnRuns(taps(source.width, width));
+    RowLines lines(source, blendsAcross(runs));
+    const std::uint32_t factor = wholeFactor(source.width, width);
+    const auto argb = [](const std::uint8_t* p) {
+        return 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+    };
+    const auto emit = [&](std::size_t y) {
         std::uint32_t* to = out + y * pitch;
-        if (y > 0 && row.first == down[y - 1].first && row.second == down[y - 1].second &&
-            row.weight == down[y - 1].weight) {
-            std::memcpy(to, to - pitch, std::size_t{width} * 4);
-            continue;
+        if (factor != 0) {  // every column whole, each source column `factor` times
+            const std::uint8_t* p = lines.line();
+            for (std::size_t x = 0; x < source.width; ++x, p += 3) to = fillPixels(to, factor, argb(p));
+            return;
         }
-        const std::uint8_t* upper = source.rgb.data() + row.first * sourceValues;
-        const std::uint8_t* lower = source.rgb.data() + row.second * sourceValues;
-        for (std::size_t i = 0; i < sourceValues; ++i)
-            blended[i] = static_cast<std::uint16_t>(upper[i] * (One - row.weight) + lower[i] * row.weight);
-        for (std::size_t x = 0; x < source.width; ++x)
-            whole[x] = 0xFF000000u | rounded(blended[3 * x]) << 16 | rounded(blended[3 * x + 1]) << 8 |
-                       rounded(blended[3 * x + 2]);
-        if (wholeAcross != 0) {  // every source column becomes that many whole ones
-            for (std::size_t x = 0; x < source.width; ++x) to = std::fill_n(to, wholeAcross, whole[x]);
-            continue;
-        }
-        for (const Tap& column : across) {
-            if (column.weight == 0) {
-                *to++ = whole[column.first];
-                continue;
+        for (const ColumnRun& run : runs) {
+            if (run.weight == 0) {
+                to = fillPixels(to, run.count, argb(lines.line() + 3 * run.first));
+            } else {
+                const std::uint16_t* left = lines.blended() + 3 * run.first;
+                to = fillPixels(to, run.count,
+                                0xFF000000u | mixed(left, run.weight, 0) << 16 | mixed(left, run.weight, 1) << 8 |
+                                    mixed(left, run.weight, 2));
             }
-            const std::uint16_t* a = &blended[3 * column.first];
-            const std::uint16_t* b = &blended[3 * column.second];
-            const auto channel = [&](int c) {
-                return (a[c] * (One - column.weight) + b[c] * column.weight + One * One / 2) / (One * One);
-            };
-            *to++ = 0xFF000000u | channel(0) << 16 | channel(1) << 8 | channel(2);
         }
-    }
+    };
+    const auto copy = [&](std::size_t y) {
+        std::uint32_t* to = out + y * pitch;
+        std::memcpy(to, to - pitch, std::size_t{width} * 4);
+    };
+    eachRow(source, height, lines, emit, copy);
 }
 
 }  // namespace glasspane::host

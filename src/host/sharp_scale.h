@@ -17,9 +17,9 @@ namespace glasspane::host {
 // `source` scaled to width × height into `out` (its storage reused). Sizes of at least 1.
 void scaleSharp(const RgbImage& source, std::uint16_t width, std::uint16_t height, RgbImage& out);
 
-// The same scaling, the same bytes, as 32-bit pixels (toArgb32's), by a faster way: an output
-// row's two source lines are blended at the source's width and then across, and rows that sample
-// the same lines alike are copies.
+// The same scaling, the same bytes, as 32-bit pixels (toArgb32's), for a window that shows them.
+// Both forms blend an output row's two source lines once at the source's width, fill runs of
+// columns that take one source column whole, and copy rows that sample the source alike.
 void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16_t height,
                         std::vector<std::uint32_t>& out);
 // The same into rows of `pitch` pixels (at least `width`) from `out` on, such as a window's

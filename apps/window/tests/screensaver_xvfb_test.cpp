@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "frame/system.h"
+#include "mode_picture.h"
 #include "xvfb_support.h"
 
 namespace {
@@ -97,48 +98,6 @@ private:
     Window window_ = 0;
 };
 
-// The 320 × 400 mode shown by exactly 5 × 3 in the 1600 × 1200 box at (left, top): empty when
-// every block is uniform and every line is what the mode's lines carry (red and blue on even
-// lines, green on odd ones), with some of them lit.
-std::string modePictureFault(const Screenshot& s, int left, int top) {
-    if (left < 0 || top < 0 || left + 1600 > s.width || top + 1200 > s.height) return "box off screen";
-    bool lit = false;
-    for (int line = 0; line < 400; ++line) {
-        for (int x = 0; x < 320; ++x) {
-            const int px = left + 5 * x;
-            const int py = top + 3 * line;
-            const std::uint8_t* p = s.at(px, py);
-            for (int dy = 0; dy < 3; ++dy)
-                for (int dx = 0; dx < 5; ++dx)
-                    if (!std::equal(p, p + 3, s.at(px + dx, py + dy))) {
-                        std::ostringstream fault;
-                        fault << "pixel (" << x << ", " << line << ") is not a uniform 5 x 3 block";
-                        return fault.str();
-                    }
-            const bool rightChannels = line % 2 == 0 ? p[1] == 0 : p[0] == 0 && p[2] == 0;
-            if (!rightChannels) {
-                std::ostringstream fault;
-                fault << "line " << line << " x " << x << " carries the wrong channels";
-                return fault.str();
-            }
-            lit = lit || !s.black(px, py);
-        }
-    }
-    return lit ? "" : "nothing lit";
-}
-
-// Every pixel of the area that is not in the picture's box is black.
-std::string barsFault(const Screenshot& s, int areaLeft, int areaTop, int areaWidth, int areaHeight,
-                      int boxLeft, int boxTop) {
-    for (int y = areaTop; y < areaTop + areaHeight; ++y)
-        for (int x = areaLeft; x < areaLeft + areaWidth; ++x) {
-            const bool inBox = x >= boxLeft && x < boxLeft + 1600 && y >= boxTop && y < boxTop + 1200;
-            if (!inBox && !s.black(x, y))
-                return "bar not black at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-        }
-    return "";
-}
-
 Environment displayAnd(const std::string& display, Environment more) {
     more.push_back(displayVariable(display));
     return more;
@@ -193,7 +152,7 @@ TEST_P(ScreensaverTarget, DrawsTheModeAtFourByThreeLetsInputPassAndEndsOnSigterm
     ASSERT_TRUE(shot.has_value()) << fault << "\n" << program.err();
     screenshot(x.display(), OutputDir, std::string(c.name) + ".png");
     if (!root) {
-        EXPECT_EQ(barsFault(*shot, 40, 50, 1800, 1200, boxLeft, boxTop), "");
+        EXPECT_EQ(barsFault(*shot, {40, 50, 1800, 1200}, {boxLeft, boxTop, 1600, 1200}), "");
     }
 
     // No grab is held, and keys reach nothing: Esc leaves it running.

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "frame/system.h"
+#include "mode_picture.h"
 #include "xvfb_support.h"
 
 namespace {
@@ -63,18 +64,6 @@ private:
         return argv;
     }
 };
-
-// 8-bit value of a 6-bit DAC value 4 × level, as the scan-out widens it.
-constexpr std::uint8_t levelValue(int level) {
-    const int v = 4 * level;
-    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
-}
-
-std::optional<int> levelOf(std::uint8_t value, int maxLevel) {
-    for (int level = 0; level <= maxLevel; ++level)
-        if (levelValue(level) == value) return level;
-    return std::nullopt;
-}
 
 // A screen that shows the 320 × 400 mode by exactly 5 × 3, read back into levels.
 struct ModeScreen {

@@ -136,17 +136,8 @@ struct Screenshot {
     }
 };
 
-// The whole screen through ImageMagick, as a binary PPM in `folder`; also kept there as PNG
-// when `keep` is named.
-inline std::optional<Screenshot> screenshot(const std::string& display,
-                                            const std::filesystem::path& folder,
-                                            const std::string& keep = {}) {
-    std::filesystem::create_directories(folder);
-    const auto ppm = folder / ("shot" + display.substr(1) + ".ppm");
-    const Environment environment{displayVariable(display)};
-    if (runCommand({"import", "-window", "root", "-depth", "8", ppm.string()}, environment) != 0)
-        return std::nullopt;
-    if (!keep.empty()) runCommand({"convert", ppm.string(), (folder / keep).string()}, environment);
+// A binary PPM of 8-bit RGB, or nothing when the file is not one.
+inline std::optional<Screenshot> readPpm(const std::filesystem::path& ppm) {
     std::ifstream in(ppm, std::ios::binary);
     std::string magic;
     int maxValue = 0;
@@ -158,6 +149,20 @@ inline std::optional<Screenshot> screenshot(const std::string& display,
     in.read(reinterpret_cast<char*>(s.rgb.data()), static_cast<std::streamsize>(s.rgb.size()));
     if (!in) return std::nullopt;
     return s;
+}
+
+// The whole screen through ImageMagick, as a binary PPM in `folder`; also kept there as PNG
+// when `keep` is named.
+inline std::optional<Screenshot> screenshot(const std::string& display,
+                                            const std::filesystem::path& folder,
+                                            const std::string& keep = {}) {
+    std::filesystem::create_directories(folder);
+    const auto ppm = folder / ("shot" + display.substr(1) + ".ppm");
+    const Environment environment{displayVariable(display)};
+    if (runCommand({"import", "-window", "root", "-depth", "8", ppm.string()}, environment) != 0)
+        return std::nullopt;
+    if (!keep.empty()) runCommand({"convert", ppm.string(), (folder / keep).string()}, environment);
+    return readPpm(ppm);
 }
 
 // Takes screenshots until one satisfies `done`, or the deadline passes.
