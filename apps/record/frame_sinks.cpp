@@ -494,9 +494,11 @@ std::vector<std::string> ffmpegArguments(const Options& options, const std::stri
     case VideoKind::Mp4:
         // No B-frames: with pictures at uneven times they would leave the mp4 short of its last one.
         // superfast at 17 keeps more than medium at 16 did (44 dB against 43 here, in a file half
-        // as large again) in about a third of the time.
-        add({"-vf", pixelShape, "-c:v", "libx264", "-preset", "superfast", "-crf", "17", "-bf", "0", "-threads", EncoderThreads,
-             "-pix_fmt", chroma});
+        // as large again) in about a third of the time. CAVLC codes the same pictures as CABAC
+        // (the same 44 dB) in a quarter less time on this screen's detail, in a file about a
+        // quarter larger, and plays on every decoder.
+        add({"-vf", pixelShape, "-c:v", "libx264", "-preset", "superfast", "-crf", "17", "-bf", "0", "-coder", "cavlc",
+             "-threads", EncoderThreads, "-pix_fmt", chroma});
         a.insert(a.end(), std::begin(tags), std::end(tags));
         add({"-movflags", "+faststart", "-f", "mp4"});
         break;
