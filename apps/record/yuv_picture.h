@@ -1,6 +1,6 @@
 // A picture made ready for the encoder: Y'CbCr of BT.709 in the limited ("tv") range, planar, as
 // the encoder itself takes it, so that ffmpeg converts nothing on its one thread before the
-// encoder's many (that conversion, not the pipe, held a clip's encode back). The clip's
+// encoder's many (that conversion held a clip's whole encode back). The clip's
 // colour tags in ffmpegArguments say the same matrix and range.
 #pragma once
 

@@ -109,6 +109,13 @@ TEST(YuvPicture, LayoutsPlaceEachPlane) {
     // The mean of red, green, blue and white is (127.5, 127.5, 127.5): grey, no chroma.
     EXPECT_EQ(out[4], 128);
     EXPECT_EQ(out[5], 128);
+
+    // Of a block of two reds and two blacks, the chroma of half red (127.5, 0, 0).
+    toYuv(image(2, 2, {255, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0}), YuvLayout::FourTwoZero, out);
+    const double halfRed = 127.5;
+    const double luma = 0.2126 * halfRed / 255;
+    EXPECT_EQ(out[4], std::lround(128 + 224 * (0 - luma) / (2 * (1 - 0.0722))));
+    EXPECT_EQ(out[5], std::lround(128 + 224 * (halfRed / 255 - luma) / (2 * (1 - 0.2126))));
 }
 
 }  // namespace
