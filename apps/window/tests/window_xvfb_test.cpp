@@ -209,10 +209,18 @@ TEST(WindowOnScreen, SharpScalingWhereFactorsDoNotFitAndTheCloseButtonEnds) {
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     Glasspane program(x.display(), "close");
 
-    const auto shot = screenshotUntil(x.display(), Clock::now() + 60s, [](const Screenshot& s) {
-        return anyLit(s);
+    // Under a window manager the window may be seen lit before it is full screen (its frame, or
+    // the picture at the size it opened at): the shot taken is the first with its bars in place.
+    const auto barsBlack = [](const Screenshot& s) {
+        for (int y : {0, 31, 992, 1023})
+            for (int px = 0; px < s.width; ++px)
+                if (s.at(px, y)[0] != 0 || s.at(px, y)[1] != 0 || s.at(px, y)[2] != 0) return false;
+        return true;
+    };
+    const auto shot = screenshotUntil(x.display(), Clock::now() + 60s, [&](const Screenshot& s) {
+        return anyLit(s) && s.width == 1280 && s.height == 1024 && barsBlack(s);
     });
-    ASSERT_TRUE(shot.has_value()) << "no picture appeared\n" << program.err();
+    ASSERT_TRUE(shot.has_value()) << "no picture between black bars appeared\n" << program.err();
     ASSERT_EQ(shot->width, 1280);
     ASSERT_EQ(shot->height, 1024);
     screenshot(x.display(), "sharp-1280x1024.png");
