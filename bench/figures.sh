@@ -4,9 +4,16 @@
 # benchmarks, and the recorder's frames a second for raw, mp4 and mkv output. Each figure is the
 # best of ROUNDS rounds, the plain forms and the benchmarks taking turns; the 20-second clips
 # beside ffmpeg alone (bench/video_ratio.sh) the best of VIDEO-ROUNDS. A report, never a test.
-# Usage: bench/figures.sh [BUILD-DIR] [ROUNDS] [VIDEO-ROUNDS]
+# With --write first, the tables also take the place of the figures in docs/performance.md (between
+# its two "figures.sh" marks), so the figures have one home and are never copied by hand.
+# Usage: bench/figures.sh [--write] [BUILD-DIR] [ROUNDS] [VIDEO-ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+write=0
+if [ "${1:-}" = --write ]; then
+  write=1
+  shift
+fi
 build=${1:-build/release}
 rounds=${2:-5}
 video_rounds=${3:-2}
@@ -44,6 +51,7 @@ for _ in $(seq "$rounds"); do
   done
 done >"$work/figures"
 
+report() {
 # Best of each: the least time, the most frames a second (kept negated above).
 best() { awk -v k="$1" '$1 == k { if (!n++ || $2 < b) b = $2 } END { print (b < 0 ? -b : b) }' "$work/figures"; }
 gather=$(best gather3_ns); present=$(best present_ns); scanout=$(best scanout_ns)
@@ -87,4 +95,28 @@ if command -v Xvfb > /dev/null && [ -x "$build/apps/window/glasspane" ]; then
       printf "| window | %.1f %% of a core | bare present loop %.1f %% | %.3f |\n", cpu["glasspane"], cpu["bare-loop"], cpu["glasspane"] / cpu["bare-loop"]
       printf "| screensaver hack (--root) | %.1f %% of a core | bare present loop %.1f %% | %.3f |\n", cpu["root"], cpu["bare-loop"], cpu["root"] / cpu["bare-loop"]
     }'
+fi
+
+# GLASS.COM on the machine it was made for, as DOSBox plays it at a fixed 60,000 cycles; its plain
+# form is the mode's own 70 refreshes a second (the dos test that measures it).
+if command -v dosbox > /dev/null && [ -f "$build/apps/dos/GLASSFPS.COM" ]; then
+  ctest --test-dir "$build" -R '^dos\.frame_rate_at_60000_cycles$' -V 2>/dev/null |
+    awk 'match($0, /[0-9]+\.[0-9] passes a second/) {
+      rate = substr($0, RSTART, RLENGTH) + 0
+      printf "\n| GLASS.COM in DOSBox, cycles=fixed 60000 | measured | plain form | ratio |\n|---|---|---|---|\n"
+      printf "| GLASSFPS 300 | %.1f passes a second | the mode refreshes 70 times a second | %.2f |\n", rate, rate / 70
+      exit }'
+fi
+}
+
+report | tee "$work/report"
+if [ "$write" = 1 ]; then
+  doc=docs/performance.md
+  awk -v report="$work/report" '
+    /^<!-- figures.sh: begin -->$/ { print; while ((getline line < report) > 0) print line; skip = 1; next }
+    /^<!-- figures.sh: end -->$/ { skip = 0 }
+    !skip { print }' "$doc" > "$work/doc"
+  grep -q '^<!-- figures.sh: end -->$' "$work/doc" || { echo "figures: $doc has no figures.sh marks" >&2; exit 2; }
+  cp "$work/doc" "$doc"
+  echo "figures: written into $doc" >&2
 fi
