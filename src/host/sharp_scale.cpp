@@ -162,14 +162,17 @@ std::uint32_t* fillPixels(std::uint32_t* to, std::uint32_t count, std::uint32_t 
     return std::fill_n(to, count, pixel);
 }
 
-// `count` copies of one RGB pixel from `to` on, eight bytes at a store (a pixel and a part
-// repeated), each store up to seven bytes past the copies; returns the end of the copies.
+// `count` copies of one RGB pixel from `to` on, eight bytes at a store (two pixels and a part
+// of a third, the part rewritten by the next store), the last three or six bytes on their own so
+// that nothing past the copies is touched; returns the end of the copies.
 std::uint8_t* fillRgb(std::uint8_t* to, std::uint32_t count, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     const std::size_t bytes = std::size_t{count} * 3;
     if constexpr (std::endian::native == std::endian::little) {
         const std::uint64_t pixel = r | g << 8 | b << 16;
         const std::uint64_t repeated = pixel | pixel << 24 | pixel << 48;  // r g b r g b r g
-        for (std::size_t at = 0; at < bytes; at += 6) std::memcpy(to + at, &repeated, 8);
+        std::size_t at = 0;
+        for (; at + 8 <= bytes; at += 6) std::memcpy(to + at, &repeated, 8);
+        if (at < bytes) std::memcpy(to + at, &repeated, bytes - at);  // whole pixels: 3 or 6 bytes
     } else {
         for (std::size_t at = 0; at < bytes; at += 3) {
             to[at] = static_cast<std::uint8_t>(r);
