@@ -2,7 +2,7 @@
 # The Debian package's checks, one case an argument (see CMakeLists.txt beside this file):
 #   build              cpack -G DEB into the test output folder
 #   contents           its files and its control fields
-#   lintian            lintian reports no error
+#   lintian            lintian reports no error and no warning
 #   unpacked_programs  the programs of an unpacked copy run with no build or source tree present
 # Environment: BUILD_DIR, SOURCE_DIR, OUTPUT_DIR, WEB_DIR, HAS_PAGES, HAS_DOS.
 set -euo pipefail
@@ -73,8 +73,8 @@ case_contents() {
 case_lintian() {
   local deb
   deb=$(the_deb)
-  # Warnings are shown; an error fails.
-  lintian --fail-on error --tag-display-limit 0 --display-info "$deb"
+  # An error or a warning fails; what is only information is shown.
+  lintian --fail-on error,warning --tag-display-limit 0 --display-info "$deb"
 }
 
 # The unpacked copy is run in a mount namespace of its own, where empty folders lie over the
