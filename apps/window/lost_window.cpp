@@ -1,5 +1,7 @@
 #include "lost_window.h"
 
+#include <unistd.h>
+
 #include <SDL_syswm.h>
 
 #include <cstdlib>
@@ -42,6 +44,9 @@ bool lossError = false;
 
 int displayLost(Display*) {
     if (displayLossAction != nullptr) displayLossAction();
+    // Lost before the run began: nothing of the system to end, but the loss still said.
+    static constexpr char Lost[] = "glasspane: the display was lost before the picture was shown\n";
+    [[maybe_unused]] const ssize_t written = ::write(2, Lost, sizeof Lost - 1);
     std::_Exit(2);
 }
 
@@ -98,6 +103,11 @@ void onDisplayLoss(void (*end)()) {
     XSetIOErrorHandler(displayLost);
 }
 
+void guardDisplay() {
+    XSetErrorHandler(ignoreError);
+    XSetIOErrorHandler(displayLost);
+}
+
 #else
 
 void watchForLoss(SDL_Window*) {}
@@ -105,6 +115,7 @@ bool isWindowLoss(const SDL_Event&) { return false; }
 bool takeLossError() { return false; }
 void releaseLostWindow(SDL_Window*) {}
 void onDisplayLoss(void (*end)()) { displayLossAction = end; }
+void guardDisplay() {}
 
 #endif
 

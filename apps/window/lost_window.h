@@ -24,6 +24,9 @@ void releaseLostWindow(SDL_Window* window);
 // killed this one), `end` is called and must not return; without it Xlib would print its own
 // message and end the process with a code of its choosing.
 void onDisplayLoss(void (*end)());
+// From the moment the display is open: X errors are never the end of the process, and a lost
+// connection ends it with the no-display code and one line, also before the run has begun.
+void guardDisplay();
 // On a quit event: where the window's connection to its Wayland compositor is broken, calls the
 // `end` given to onDisplayLoss; otherwise the quit is a user's and nothing happens.
 void endIfDisplayLost(SDL_Window* window);

@@ -11,6 +11,7 @@
 
 #include "desktop_window.h"
 #include "host/run_options.h"
+#include "lost_window.h"
 #include "leak_check.h"
 #include "run_ending.h"
 #include "screensaver.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
         quitSdl();
         return noDisplay(std::string("video driver: ") + (driver != nullptr ? driver : "none"));
     }
+    if (std::string_view(driver) == "x11") guardDisplay();
     std::string error;
     if (options.root) return runScreensaver(options, how, error);
     std::optional<Screen> screen = openScreen(error, options.windowed);
