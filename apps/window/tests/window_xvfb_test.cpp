@@ -548,7 +548,7 @@ TEST(WindowOnScreen, OnATerminalTheCreditsEndTheirLine) {
 
 // Every way out is named in --help, with the same codes as the recorder's; no display needed.
 TEST(WindowHelp, NamesEveryExitCode) {
-    Glasspane program("", "help", {"--help"});
+    Glasspane program("", "help-exit-codes", {"--help"});  // apart from the command-line case "help"
     const auto status = program.waitForExit(30s);
     ASSERT_TRUE(status.has_value()) << "still running";
     EXPECT_TRUE(status->success()) << program.err();
