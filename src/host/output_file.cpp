@@ -35,15 +35,6 @@ void checkFolder(const std::string& label, const std::string& path) {
 
 }  // namespace
 
-const char* fileKindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISFIFO(mode)) return "a named pipe";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
-}
-
 std::string OutputFile::temporaryNameBeside(const std::string& path) {
     const std::filesystem::path at(path);
     std::string name = at.filename().string();

@@ -11,6 +11,8 @@
 #include <string>
 #include <sys/types.h>
 
+#include "host/file_kind.h"
+
 namespace glasspane::host {
 
 // One line for the user, starting with the label the file was opened with.
@@ -59,8 +61,5 @@ private:
     mode_t mode_ = 0644;
     int fd_ = -1;
 };
-
-// "a folder", "a named pipe", ...: what a mode that is not a regular file is, in a few words.
-const char* fileKindOf(mode_t mode);
 
 }  // namespace glasspane::host

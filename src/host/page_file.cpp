@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/file_kind.h"
 #include "host/run_options.h"
 #include "shapes/buffers.h"
 
@@ -24,15 +25,6 @@ std::string sizeText(std::size_t bytes) {
                                    "bytes, 40,000 in all";
 }
 
-const char* kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISFIFO(mode)) return "a pipe";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
-}
-
 struct Descriptor {
     int fd;
     ~Descriptor() {
@@ -49,7 +41,7 @@ std::vector<std::uint8_t> loadPageFile(const std::string& path) {
     struct stat status {};
     if (fstat(file.fd, &status) != 0) refuse(path, std::strerror(errno));
     if (!S_ISREG(status.st_mode))
-        refuse(path, std::string(kindOf(status.st_mode)) + ", not a page pictures file of 40,000 bytes");
+        refuse(path, std::string(fileKindOf(status.st_mode)) + ", not a page pictures file of 40,000 bytes");
     if (static_cast<std::uint64_t>(status.st_size) != FileBytes)
         refuse(path, sizeText(static_cast<std::size_t>(status.st_size)));
 
