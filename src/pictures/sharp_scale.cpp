@@ -30,19 +30,39 @@ std::vector<Tap> taps(std::uint32_t source, std::uint32_t target) {
     const std::uint32_t factor = (target + source - 1) / source;
     const std::uint64_t upscaled = std::uint64_t{source} * factor;
     std::vector<Tap> result(target);
-    for (std::uint32_t x = 0; x < target; ++x) {
-        // The centre of output pixel x in upscaled pixels, less half a pixel: a sample between
-        // upscaled pixels floor(u) and floor(u) + 1, as (2x + 1) × upscaled / (2 × target) − 1/2.
-        const std::int64_t numerator = static_cast<std::int64_t>((2 * std::uint64_t{x} + 1) * upscaled) -
-                                       static_cast<std::int64_t>(target);
-        const std::int64_t denominator = 2 * static_cast<std::int64_t>(target);
+    // The centre of output pixel x in upscaled pixels, less half a pixel: a sample between
+    // upscaled pixels floor(u) and floor(u) + 1, as (2x + 1) × upscaled / (2 × target) − 1/2,
+    // that is numerator / denominator with the numerator (2x + 1) × upscaled − target. The
+    // numerator grows by 2 × upscaled a pixel: its whole part and remainder are carried along.
+    const std::uint64_t denominator = 2 * std::uint64_t{target};
+    const std::uint64_t step = 2 * upscaled;
+    const std::uint64_t stepWhole = step / denominator;
+    const std::uint64_t stepRemainder = step % denominator;
+    std::int64_t numerator = static_cast<std::int64_t>(upscaled) - static_cast<std::int64_t>(target);
+    // Once the numerator is positive: whole × denominator + remainder.
+    std::uint64_t carriedWhole = 0;
+    std::uint64_t remainder = 0;
+    bool carried = false;
+    for (std::uint32_t x = 0; x < target; ++x, numerator += static_cast<std::int64_t>(step)) {
         std::uint64_t whole = 0;
         std::uint32_t weight = 0;
         if (numerator > 0) {
-            whole = static_cast<std::uint64_t>(numerator / denominator);
-            weight = static_cast<std::uint32_t>(
-                (static_cast<std::uint64_t>(numerator % denominator) * One + static_cast<std::uint64_t>(denominator) / 2) /
-                static_cast<std::uint64_t>(denominator));
+            if (!carried) {
+                carriedWhole = static_cast<std::uint64_t>(numerator) / denominator;
+                remainder = static_cast<std::uint64_t>(numerator) % denominator;
+                carried = true;
+            } else {
+                carriedWhole += stepWhole;
+                remainder += stepRemainder;
+                if (remainder >= denominator) {
+                    remainder -= denominator;
+                    ++carriedWhole;
+                }
+            }
+            whole = carriedWhole;
+            // The remainder is under the denominator, at most 2 × 65535: in 1/256 it fits 32 bits.
+            weight = (static_cast<std::uint32_t>(remainder) * One + static_cast<std::uint32_t>(denominator) / 2) /
+                     static_cast<std::uint32_t>(denominator);
         }
         std::uint64_t next = whole + 1 < upscaled ? whole + 1 : whole;
         if (weight == One) {  // rounded up to the next pixel
@@ -162,6 +182,38 @@ std::uint32_t* fillPixels(std::uint32_t* to, std::uint32_t count, std::uint32_t 
     return std::fill_n(to, count, pixel);
 }
 
+// Four copies of one pixel from `to` on.
+inline void storeFour(std::uint32_t* to, std::uint32_t pixel) {
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_set1_epi32(static_cast<int>(pixel)));
+#else
+    to[0] = to[1] = to[2] = to[3] = pixel;
+#endif
+}
+
+// Each of `count` pixels `factor` times, from `to` on.
+void repeatPixels(const std::uint32_t* from, std::size_t count, std::uint32_t factor, std::uint32_t* to) {
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    if (factor == 4) {  // four pixels at a load, each spread over a store of its own
+        for (; x + 4 <= count; x += 4, to += 16) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi32(four, 0x00));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), _mm_shuffle_epi32(four, 0x55));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_shuffle_epi32(four, 0xAA));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 12), _mm_shuffle_epi32(four, 0xFF));
+        }
+    } else if (factor > 4) {  // stores of four, the last overlapping the one before it
+        for (; x < count; ++x, to += factor) {
+            const __m128i one = _mm_set1_epi32(static_cast<int>(from[x]));
+            for (std::uint32_t at = 0; at + 4 < factor; at += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), one);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + factor - 4), one);
+        }
+    }
+#endif
+    for (; x < count; ++x, to += factor) std::fill_n(to, factor, from[x]);
+}
+
 // `count` copies of one RGB pixel from `to` on, eight bytes at a store (two pixels and a part
 // of a third, the part rewritten by the next store), the last three or six bytes on their own so
 // that nothing past the copies is touched; returns the end of the copies.
@@ -261,26 +313,36 @@ void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16
     const std::vector<ColumnRun> runs = columnRuns(taps(source.width, width));
     RowLines lines(source, blendsAcross(runs));
     const std::uint32_t factor = wholeFactor(source.width, width);
-    const auto argb = [](const std::uint8_t* p) {
-        return 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
-    };
+    // The row's line as pixels at the source's width: what every whole column takes.
+    std::vector<std::uint32_t> line(source.width);
+    // Where each run begins; runs of at most four pixels that begin four or more before the
+    // row's end are stored four pixels at once, the run after them writing over the excess.
+    std::vector<std::uint32_t> starts(runs.size());
+    std::size_t wide = 0;
+    for (std::size_t i = 0, at = 0; i < runs.size(); at += runs[i].count, ++i) {
+        starts[i] = static_cast<std::uint32_t>(at);
+        if (at + 4 <= width && runs[i].count <= 4 && wide == i) wide = i + 1;
+    }
     const auto emit = [&](std::size_t y) {
-        std::uint32_t* to = out + y * pitch;
+        std::uint32_t* const to = out + y * pitch;
+        const std::uint8_t* p = lines.line();
+        for (std::uint32_t& pixel : line) {
+            pixel = 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+            p += 3;
+        }
         if (factor != 0) {  // every column whole, each source column `factor` times
-            const std::uint8_t* p = lines.line();
-            for (std::size_t x = 0; x < source.width; ++x, p += 3) to = fillPixels(to, factor, argb(p));
+            repeatPixels(line.data(), source.width, factor, to);
             return;
         }
-        for (const ColumnRun& run : runs) {
-            if (run.weight == 0) {
-                to = fillPixels(to, run.count, argb(lines.line() + 3 * run.first));
-            } else {
-                const std::uint16_t* left = lines.blended() + 3 * run.first;
-                to = fillPixels(to, run.count,
-                                0xFF000000u | mixed(left, run.weight, 0) << 16 | mixed(left, run.weight, 1) << 8 |
-                                    mixed(left, run.weight, 2));
-            }
-        }
+        const auto value = [&](const ColumnRun& run) {
+            if (run.weight == 0) return line[run.first];
+            const std::uint16_t* left = lines.blended() + 3 * run.first;
+            return 0xFF000000u | mixed(left, run.weight, 0) << 16 | mixed(left, run.weight, 1) << 8 |
+                   mixed(left, run.weight, 2);
+        };
+        std::size_t i = 0;
+        for (; i < wide; ++i) storeFour(to + starts[i], value(runs[i]));
+        for (; i < runs.size(); ++i) fillPixels(to + starts[i], runs[i].count, value(runs[i]));
     };
     const auto copy = [&](std::size_t y) {
         std::uint32_t* to = out + y * pitch;
