@@ -1,7 +1,10 @@
 #include "live_window.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <thread>
 
 #include "data/pages.h"
 #include "run/host_clock.h"
@@ -53,7 +56,17 @@ int LiveWindow::run(const volatile std::sig_atomic_t& signalled) {
             if (status == Status::Ended) break;
         }
         if (!closed) drawer_->show(run_.pc());
-        pacer_.waitForNextPass();
+        if (closing || keyPasses > 0) {
+            pacer_.waitForNextPass();
+        } else {
+            // Nothing new is shown before the next tick: the loop sleeps until then, and takes
+            // what events came meanwhile at the next pass. (SDL's own wait for events would
+            // wake it sooner, but wakes it by sending its window an event, which fails once the
+            // screensaver has destroyed that window.)
+            std::this_thread::sleep_for(std::clamp<std::chrono::nanoseconds>(
+                host::untilNextHostTick() + std::chrono::milliseconds(1), std::chrono::milliseconds(1),
+                std::chrono::milliseconds(100)));
+        }
     }
     return endRun(run_);
 }
