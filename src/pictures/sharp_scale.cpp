@@ -103,19 +103,17 @@ std::vector<ColumnRun> columnRuns(const std::vector<Tap>& across) {
 // An output row's two source lines at the source's width, the filter being linear before its one
 // rounding: `blended` the lines mixed down in 1/256 (each at most 255 × 256, so 16 bits), and
 // `line` the row's pixels where a column is taken whole. A row that takes one line whole is that
-// line, and `blended` is filled only if some column mixes two (`blendsAcross`).
+// line, and has no `blended` (`whole`): a column that mixes two takes them from the line itself.
 class RowLines {
 public:
-    RowLines(const RgbImage& source, bool blendsAcross)
-        : source_(source), values_(std::size_t{source.width} * 3), blendsAcross_(blendsAcross),
-          rounded_(values_), blended_(values_) {}
+    explicit RowLines(const RgbImage& source)
+        : source_(source), values_(std::size_t{source.width} * 3), rounded_(values_), blended_(values_) {}
 
     void prepare(const Tap& row) {
         const std::uint8_t* upper = source_.rgb.data() + row.first * values_;
-        if (row.weight == 0) {
+        whole_ = row.weight == 0;
+        if (whole_) {
             line_ = upper;
-            if (blendsAcross_)
-                for (std::size_t i = 0; i < values_; ++i) blended_[i] = static_cast<std::uint16_t>(upper[i] << 8);
             return;
         }
         blendDown(upper, source_.rgb.data() + row.second * values_, row.weight);
@@ -123,7 +121,15 @@ public:
     }
 
     const std::uint8_t* line() const { return line_; }
-    const std::uint16_t* blended() const { return blended_.data(); }
+    bool whole() const { return whole_; }
+    // Channel `channel` of source column `column` mixed with the next one by `weight`: the whole
+    // filter's one rounding. Of a whole line, each value v stands for v × 256 in `blended`, and
+    // (256 × a + 32768) / 65536 is (a + 128) / 256.
+    std::uint32_t mixed(std::uint32_t column, std::uint32_t weight, int channel) const {
+        const std::size_t at = 3 * std::size_t{column} + static_cast<std::size_t>(channel);
+        if (whole_) return (line_[at] * (One - weight) + line_[at + 3] * weight + One / 2) / One;
+        return (blended_[at] * (One - weight) + blended_[at + 3] * weight + One * One / 2) / (One * One);
+    }
 
 private:
     void blendDown(const std::uint8_t* upper, const std::uint8_t* lower, std::uint32_t weight) {
@@ -158,16 +164,11 @@ private:
 
     const RgbImage& source_;
     std::size_t values_;
-    bool blendsAcross_;
+    bool whole_ = true;
     std::vector<std::uint8_t> rounded_;
     std::vector<std::uint16_t> blended_;
     const std::uint8_t* line_ = nullptr;
 };
-
-// One mixed column's channel from its two columns' blended values: the whole filter's rounding.
-std::uint32_t mixed(const std::uint16_t* left, std::uint32_t weight, int channel) {
-    return (left[channel] * (One - weight) + left[channel + 3] * weight + One * One / 2) / (One * One);
-}
 
 // `count` copies of one pixel from `to` on; returns the end.
 std::uint32_t* fillPixels(std::uint32_t* to, std::uint32_t count, std::uint32_t pixel) {
@@ -180,6 +181,21 @@ std::uint32_t* fillPixels(std::uint32_t* to, std::uint32_t count, std::uint32_t 
     }
 #endif
     return std::fill_n(to, count, pixel);
+}
+
+// `count` RGB pixels as 32-bit pixels 0xFFRRGGBB.
+void toPixels(const std::uint8_t* rgb, std::size_t count, std::uint32_t* to) {
+    std::size_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four bytes at a load (red, green, blue and the next pixel's red), turned round so that
+        // red is the high byte of the three; the last pixel has no fourth byte to load.
+        for (; x + 1 < count; ++x, rgb += 3) {
+            std::uint32_t four;
+            std::memcpy(&four, rgb, 4);
+            to[x] = 0xFF000000u | __builtin_bswap32(four) >> 8;
+        }
+    }
+    for (; x < count; ++x, rgb += 3) to[x] = 0xFF000000u | std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2];
 }
 
 // Four copies of one pixel from `to` on.
@@ -257,15 +273,11 @@ void eachRow(const RgbImage& source, std::uint16_t height, RowLines& lines, Emit
     }
 }
 
-bool blendsAcross(const std::vector<ColumnRun>& runs) {
-    return std::any_of(runs.begin(), runs.end(), [](const ColumnRun& run) { return run.weight != 0; });
-}
-
 }  // namespace
 
 void scaleSharp(const RgbImage& source, std::uint16_t width, std::uint16_t height, RgbImage& out) {
     const std::vector<ColumnRun> runs = columnRuns(taps(source.width, width));
-    RowLines lines(source, blendsAcross(runs));
+    RowLines lines(source);
     out.width = width;
     out.height = height;
     const std::size_t stride = std::size_t{width} * 3;
@@ -287,9 +299,8 @@ void scaleSharp(const RgbImage& source, std::uint16_t width, std::uint16_t heigh
                     const std::uint8_t* p = lines.line() + 3 * run.first;
                     to = fillRgb(to, run.count, p[0], p[1], p[2]);
                 } else {
-                    const std::uint16_t* left = lines.blended() + 3 * run.first;
-                    to = fillRgb(to, run.count, mixed(left, run.weight, 0), mixed(left, run.weight, 1),
-                                 mixed(left, run.weight, 2));
+                    to = fillRgb(to, run.count, lines.mixed(run.first, run.weight, 0),
+                                 lines.mixed(run.first, run.weight, 1), lines.mixed(run.first, run.weight, 2));
                 }
             }
         }
@@ -311,38 +322,39 @@ void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16
 void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16_t height,
                         std::uint32_t* out, std::size_t pitch) {
     const std::vector<ColumnRun> runs = columnRuns(taps(source.width, width));
-    RowLines lines(source, blendsAcross(runs));
+    RowLines lines(source);
     const std::uint32_t factor = wholeFactor(source.width, width);
     // The row's line as pixels at the source's width: what every whole column takes.
     std::vector<std::uint32_t> line(source.width);
-    // Where each run begins; runs of at most four pixels that begin four or more before the
-    // row's end are stored four pixels at once, the run after them writing over the excess.
-    std::vector<std::uint32_t> starts(runs.size());
-    std::size_t wide = 0;
+    // The runs apart: whole runs of at most four pixels that begin four or more before the row's
+    // end are stored four pixels at once, left to right, each writing over the excess of the one
+    // before; the other whole runs, and then the mixing ones, exactly.
+    struct Placed {
+        std::uint32_t start;
+        ColumnRun run;
+    };
+    std::vector<Placed> wide;
+    std::vector<Placed> exact;
+    std::vector<Placed> mixing;
     for (std::size_t i = 0, at = 0; i < runs.size(); at += runs[i].count, ++i) {
-        starts[i] = static_cast<std::uint32_t>(at);
-        if (at + 4 <= width && runs[i].count <= 4 && wide == i) wide = i + 1;
+        const Placed placed{static_cast<std::uint32_t>(at), runs[i]};
+        if (runs[i].weight != 0) mixing.push_back(placed);
+        else if (at + 4 <= width && runs[i].count <= 4 && exact.empty()) wide.push_back(placed);
+        else exact.push_back(placed);
     }
     const auto emit = [&](std::size_t y) {
         std::uint32_t* const to = out + y * pitch;
-        const std::uint8_t* p = lines.line();
-        for (std::uint32_t& pixel : line) {
-            pixel = 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
-            p += 3;
-        }
+        toPixels(lines.line(), source.width, line.data());
         if (factor != 0) {  // every column whole, each source column `factor` times
             repeatPixels(line.data(), source.width, factor, to);
             return;
         }
-        const auto value = [&](const ColumnRun& run) {
-            if (run.weight == 0) return line[run.first];
-            const std::uint16_t* left = lines.blended() + 3 * run.first;
-            return 0xFF000000u | mixed(left, run.weight, 0) << 16 | mixed(left, run.weight, 1) << 8 |
-                   mixed(left, run.weight, 2);
-        };
-        std::size_t i = 0;
-        for (; i < wide; ++i) storeFour(to + starts[i], value(runs[i]));
-        for (; i < runs.size(); ++i) fillPixels(to + starts[i], runs[i].count, value(runs[i]));
+        for (const Placed& p : wide) storeFour(to + p.start, line[p.run.first]);
+        for (const Placed& p : exact) fillPixels(to + p.start, p.run.count, line[p.run.first]);
+        for (const Placed& p : mixing)
+            fillPixels(to + p.start, p.run.count,
+                       0xFF000000u | lines.mixed(p.run.first, p.run.weight, 0) << 16 |
+                           lines.mixed(p.run.first, p.run.weight, 1) << 8 | lines.mixed(p.run.first, p.run.weight, 2));
     };
     const auto copy = [&](std::size_t y) {
         std::uint32_t* to = out + y * pitch;
