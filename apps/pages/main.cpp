@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     std::string output;
     std::string preview;
     const glasspane::host::TextOptions words(app);
-    app.add_option("-o,--output", output, "the page pictures file to write")
+    app.add_option("-o,--output", output, "the page pictures file to write (- is standard output)")
         ->required()
         ->type_name("FILE");
     app.add_option("--preview", preview,

@@ -45,8 +45,9 @@ bool endsWith(std::string_view text, std::string_view end) {
 
 const char* Footer = R"(Output forms (chosen by the name given to -o):
   NAME.raw or -    each frame as 320 x 400 palette indices, row-major from the top line,
-                   128,000 bytes a frame and nothing else ("-" is standard output; then
-                   the credits text of --esc-at goes to standard error instead)
+                   128,000 bytes a frame and nothing else ("-" or /dev/stdout is standard
+                   output, written where it stands; then the credits text of --esc-at goes
+                   to standard error instead)
   PATTERN.png      one PNG a frame; PATTERN holds one integer field, e.g. frames/%05d.png,
                    numbered from 0. lines: the 320 x 400 indexed picture with its palette,
                    exact; blend: 320 x 200 RGB

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/page_file.h"
+#include "doors/shown_name.h"
 #include "doors/user_error.h"
 #include "lettering/page_font.h"
 
@@ -172,8 +173,8 @@ std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* 
     }
     const std::vector<std::string> extras = app.remaining();
     for (const std::string& extra : extras)
-        if (extra.size() > 1 && extra[0] == '-') throw UserError(extra + ": not an option (see --help)");
-    if (!extras.empty()) throw UserError(extras.front() + ": not expected (see --help)");
+        if (extra.size() > 1 && extra[0] == '-') throw UserError(shownName(extra) + ": not an option (see --help)");
+    if (!extras.empty()) throw UserError(shownName(extras.front()) + ": not expected (see --help)");
     return std::nullopt;
 }
 
