@@ -38,6 +38,7 @@ namespace fs = std::filesystem;
 using glasspane::host::OutputFile;
 using glasspane::UsageExitCode;
 using glasspane::UserError;
+using glasspane::shownLine;
 using glasspane::shownName;
 
 // The preview as the glass shows it: each picture and its relief at 4:3 (640 × 480, its pixels as
@@ -169,7 +170,7 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
-        std::fprintf(stderr, "glasspane-pages: %s (see --help)\n", e.what());
+        std::fprintf(stderr, "glasspane-pages: %s (see --help)\n", shownLine(e.what()).c_str());
         return UsageExitCode;
     }
     const std::vector<std::string> texts = words.texts();

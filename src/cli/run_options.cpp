@@ -169,7 +169,7 @@ std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* 
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
-        throw UserError(std::string(e.what()) + " (see --help)");
+        throw UserError(shownLine(e.what()) + " (see --help)");
     }
     const std::vector<std::string> extras = app.remaining();
     for (const std::string& extra : extras)

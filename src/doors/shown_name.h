@@ -39,45 +39,54 @@ inline std::size_t characterLength(std::string_view text, std::size_t at) {
     return length;
 }
 
-}  // namespace shown_name_detail
+// Whether a byte or character at `at` of `length` (characterLength) is shown as it is.
+inline bool shownAsItIs(std::string_view text, std::size_t at, std::size_t length) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    return length > 1 || (length == 1 && lead >= 0x20 && lead != 0x7F);
+}
 
-inline std::string shownName(std::string_view name) {
-    using shown_name_detail::characterLength;
-    bool plain = true;
-    for (std::size_t at = 0; at < name.size() && plain;) {
-        const std::size_t length = characterLength(name, at);
-        const auto lead = static_cast<unsigned char>(name[at]);
-        plain = length > 0 && !(length == 1 && (lead < 0x20 || lead == 0x7F));
-        at += length;
-    }
-    if (plain) return std::string(name);
+// `text` with what is not shown as it is escaped; `quoted`: inside double quotes, which and the
+// backslash are escaped too.
+inline std::string escaped(std::string_view text, bool quoted) {
     static constexpr char Hex[] = "0123456789abcdef";
-    std::string shown = "\"";
-    for (std::size_t at = 0; at < name.size();) {
-        const std::size_t length = characterLength(name, at);
-        const auto lead = static_cast<unsigned char>(name[at]);
-        if (length > 1 || (length == 1 && lead >= 0x20 && lead != 0x7F)) {
-            if (lead == '"' || lead == '\\') shown += '\\';
-            shown.append(name.substr(at, length));
+    std::string shown;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = characterLength(text, at);
+        const auto lead = static_cast<unsigned char>(text[at]);
+        if (shownAsItIs(text, at, length)) {
+            if (quoted && (lead == '"' || lead == '\\')) shown += '\\';
+            shown.append(text.substr(at, length));
             at += length;
             continue;
         }
-        switch (lead) {
-        case '\n': shown += "\\n"; break;
-        case '\r': shown += "\\r"; break;
-        case '\t': shown += "\\t"; break;
-        default:
-            // A character that is escaped (a C1 control, a separator) shows all its bytes.
-            for (std::size_t i = 0; i < (length == 0 ? std::size_t{1} : length); ++i) {
-                const auto b = static_cast<unsigned char>(name[at + i]);
-                shown += "\\x";
-                shown += Hex[b >> 4];
-                shown += Hex[b & 0xF];
-            }
-        }
-        at += length == 0 ? 1 : length;
+        // Not UTF-8, or a character shown escaped (a C1 control, a separator): byte by byte.
+        if (lead == '\n') shown += "\\n";
+        else if (lead == '\r') shown += "\\r";
+        else if (lead == '\t') shown += "\\t";
+        else shown.append("\\x").append(1, Hex[lead >> 4]).append(1, Hex[lead & 0xF]);
+        ++at;
     }
-    return shown + "\"";
+    return shown;
 }
+
+}  // namespace shown_name_detail
+
+inline std::string shownName(std::string_view name) {
+    using namespace shown_name_detail;
+    bool plain = true;
+    for (std::size_t at = 0; at < name.size() && plain;) {
+        const std::size_t length = characterLength(name, at);
+        plain = shownAsItIs(name, at, length);
+        at += length;
+    }
+    if (plain) return std::string(name);
+    std::string shown(1, '"');
+    shown.append(escaped(name, true)).push_back('"');
+    return shown;
+}
+
+// A line of another's words that may hold a name (a library's message, which quotes none): what
+// would break the line or talk to the terminal is escaped as shownName escapes it, unquoted.
+inline std::string shownLine(std::string_view text) { return shown_name_detail::escaped(text, false); }
 
 }  // namespace glasspane

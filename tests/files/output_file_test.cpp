@@ -333,6 +333,9 @@ TEST(ShownName, ShowsANameOnOneLineAndExactly) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(shownName(c.name), c.shown) << c.name;
+    // Another's line is escaped the same way, without quotes.
+    EXPECT_EQ(shownLine("The following argument was not expected: a\nb \"c\"\x1b"),
+              "The following argument was not expected: a\\nb \"c\"\\x1b");
 }
 
 }  // namespace

@@ -363,6 +363,7 @@ TEST_F(PagesCommand, ANameIsShownOnOneLine) {
     } cases[] = {
         {{"-o", file("no\nfolder") + "/own.bin"}, "no\\nfolder/own.bin\": the folder"},
         {{"-o", file("own.bin"), "--preview", file("no\x1b[2J") + "/own.png"}, "no\\x1b[2J/own.png\": the folder"},
+        {{"-o", file("own.bin"), "stray\nargument"}, "stray\\nargument"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{"--text", "ok"};
