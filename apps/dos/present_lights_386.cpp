@@ -88,9 +88,9 @@ void drawPlane(const std::uint16_t* linePairs, const std::uint16_t* entries, std
         "xorl %%edx, %%edx\n\t"
         "movb $200, %%ch\n"  // frame rows
         "1:\n\t"
-        "movb $4, %%cl\n"  // four steps of 20 bytes a line
+        "movb $2, %%cl\n"  // two steps of 40 bytes a line
         "2:\n\t"
-        ".irp i, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9\n\t"
+        ".irp i, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19\n\t"
         "movw 16*\\i(%%esi), %%ax\n\t"
         "movw 16*\\i+8(%%esi), %%dx\n\t"
         "movw (%%ebx,%%eax,2), %%ax\n\t"
@@ -99,8 +99,8 @@ void drawPlane(const std::uint16_t* linePairs, const std::uint16_t* entries, std
         "movw %%ax, 2*\\i(%%edi)\n\t"  // red/blue line
         "movw %%dx, 2*\\i+80(%%edi)\n\t"  // green line
         ".endr\n\t"
-        "addl $160, %%esi\n\t"
-        "addl $20, %%edi\n\t"
+        "addl $320, %%esi\n\t"
+        "addl $40, %%edi\n\t"
         "decb %%cl\n\t"
         "jnz 2b\n\t"
         "addl $80, %%edi\n\t"  // past the green line
