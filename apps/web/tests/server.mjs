@@ -6,9 +6,9 @@
 // it (by "..", an encoded separator or a symbolic link) is not found, a malformed address is
 // answered 400, and no request ends the server. A connection that sends no request within
 // IdleSeconds is closed, and at most MostHeld are held: a new one makes room by closing the
-// longest idle, so idle connections never crowd out a page. Each answer carries its file's
-// ETag, so a browser revalidates a kept copy (a 304) instead of fetching it again, and a rebuilt
-// file is always seen.
+// oldest that has no request in hand, so idle connections never crowd out a page. Each answer
+// carries its file's ETag, so a browser revalidates a kept copy (a 304) instead of fetching it
+// again, and a rebuilt file is always seen.
 import {createReadStream} from 'node:fs';
 import {readFile, realpath, stat} from 'node:fs/promises';
 import {createServer} from 'node:http';
@@ -147,13 +147,13 @@ export async function serve(directory, port = 0, served = () => {},
   const busy = new WeakSet();
   server.on('connection', (socket) => {
     if (held.size >= mostHeld) {
-      const longestIdle = [...held].find((other) => !busy.has(other));
-      if (!longestIdle) {
+      const oldestIdle = [...held].find((other) => !busy.has(other));
+      if (!oldestIdle) {
         socket.destroy();  // every one is answering: this one waits for none of them
         return;
       }
-      longestIdle.destroy();
-      held.delete(longestIdle);
+      oldestIdle.destroy();
+      held.delete(oldestIdle);
     }
     held.add(socket);
     socket.on('close', () => held.delete(socket));
