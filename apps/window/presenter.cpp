@@ -212,7 +212,7 @@ void Presenter::drawPicture(SDL_Surface* surface) {
     SDL_FreeSurface(picture);
 }
 
-std::optional<bool> Presenter::presentShared(const std::function<bool()>& mayPresent, bool whole) {
+std::optional<bool> Presenter::presentShared(bool whole) {
     const Size output = outputSize();
     if (!(output == planOutput_)) upload(output);
     // Nothing to show (text mode): the surface, all black, is shown, and the bars are drawn
@@ -237,7 +237,8 @@ std::optional<bool> Presenter::presentShared(const std::function<bool()>& mayPre
                                  shared_->pixels(), shared_->pitch());
         sharedScaled_ = true;
     }
-    if (mayPresent && !mayPresent()) return false;
+    // What is put is the picture's size alone, whatever the window's: no request is too large
+    // for it, and the server's size need not be asked first.
     // The bars are the window's less the picture's place, filled once for each size.
     if (whole || !(sharedBars_ == output)) {
         shared_->fill({{0, 0, output.w, target.y},
@@ -254,7 +255,7 @@ std::optional<bool> Presenter::presentShared(const std::function<bool()>& mayPre
 
 bool Presenter::presentToSurface(const std::function<bool()>& mayPresent, bool whole) {
     if (!sharedRefused_) {
-        if (const std::optional<bool> shown = presentShared(mayPresent, whole)) return *shown;
+        if (const std::optional<bool> shown = presentShared(whole)) return *shown;
     }
     SDL_Surface* surface = SDL_GetWindowSurface(direct_);
     if (surface == nullptr) return false;

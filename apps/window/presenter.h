@@ -37,8 +37,9 @@ public:
     // Takes a new picture; false when it equals the one shown (nothing to upload or present).
     bool update(const pc::Picture& picture, const host::Look& look);
     // Draws what was last uploaded into the current output size and presents it, when
-    // `mayPresent` (asked after the drawing) allows; true when it was presented. Unless `whole`,
-    // only the picture is sent where the bars around it are already shown.
+    // `mayPresent` (asked after the drawing) allows (the shared picture, never larger than the
+    // picture, needs no asking); true when it was presented. Unless `whole`, only the picture is
+    // sent where the bars around it are already shown.
     bool present(const std::function<bool()>& mayPresent = {}, bool whole = true);
     // The renderer lost its textures or targets: upload again at the next update.
     void invalidate();
@@ -57,7 +58,7 @@ private:
     void upload(Size output);
     bool presentToSurface(const std::function<bool()>& mayPresent, bool whole);
     // Through the shared picture; none where there can be none (the surface is drawn then).
-    std::optional<bool> presentShared(const std::function<bool()>& mayPresent, bool whole);
+    std::optional<bool> presentShared(bool whole);
     void drawPicture(SDL_Surface* surface);
     // The corner's box and its lit dots, for an output of that size (none without words).
     std::vector<SDL_Rect> cornerRects(Size output) const;
