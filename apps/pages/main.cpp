@@ -21,6 +21,7 @@
 #include "cli/run_options.h"
 #include "files/output_file.h"
 #include "files/picture_file.h"
+#include "files/write_error.h"
 #include "pictures/sharp_scale.h"
 #include "doors/exit_codes.h"
 #include "lettering/lettering.h"
@@ -104,8 +105,8 @@ void writeOut(Output& output) {
     const bool written = writeAll(fd, output.bytes);
     const int writeError = errno;
     const int closeError = close(fd) == 0 ? 0 : errno;
-    if (!written) throw UserError(output.label + ": " + std::strerror(writeError));
-    if (closeError != 0) throw UserError(output.label + ": " + std::strerror(closeError));
+    if (!written) throw UserError(output.label + ": " + glasspane::host::writeErrorWords(writeError));
+    if (closeError != 0) throw UserError(output.label + ": " + glasspane::host::writeErrorWords(closeError));
 }
 
 // Both files or neither: each is written whole beside its name (a device or a pipe last, as

@@ -83,12 +83,12 @@ bool FfmpegProcess::write(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-int FfmpegProcess::finish() {
+host::ExitStatus FfmpegProcess::finish() {
     process_->closeInput();
     // The encoder may take a while over its last frames: a stop still counts until it ends.
     std::optional<host::ExitStatus> status;
     while (!(status = process_->wait(std::chrono::milliseconds(20)))) stopIfAsked();
-    return status->shellCode();
+    return *status;
 }
 
 std::string FfmpegProcess::messages() const {

@@ -26,9 +26,9 @@ public:
     // stop interrupts it.
     bool write(std::span<const std::uint8_t> bytes);
 
-    // Closes its input and waits. Returns its exit status (0 is success; 128 + n after
-    // signal n). Throws Stopped when a stop comes first; the destructor then ends it.
-    int finish();
+    // Closes its input and waits. Returns how it ended. Throws Stopped when a stop comes first;
+    // the destructor then ends it.
+    host::ExitStatus finish();
     // Its messages on standard error, as one line.
     std::string messages() const;
 

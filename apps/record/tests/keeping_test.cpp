@@ -117,6 +117,83 @@ ls -A | tr '\n' ' '; echo
     EXPECT_NE(run.out.find("\nf0.png filler mine.png mine.raw out.raw \n"), std::string::npos) << run.out;
 }
 
+// A video or a still that does not fit fails, in every form, however little or much of it
+// fitted: the earlier file is left as it was, no hidden file stays, and the line says the disk is
+// full. (The muxer of a webm keeps its clusters until the trailer, so only the trailer's write
+// or the file's close finds the disk full: a failure that the encoder reports only in words.)
+TEST_F(EncodedTest, AnOutputThatDoesNotFitFailsInEveryForm) {
+    fs::create_directory(file("disk"));
+    const std::string script = R"sh(
+mount -t tmpfs -o size=256k none "$1" 2>/dev/null || exit 77
+cd "$1" || exit 77
+printf earlier > "out.$2"
+avail=$(df -B1 --output=avail . | tail -n 1)
+head -c $(( avail - $3 * 1024 )) /dev/zero > filler 2>/dev/null
+shift 3
+"$@" 2>../err.txt; echo "exit $?"
+echo "earlier $(cat out.* | head -c 7)"
+ls -A | tr '\n' ' '; echo
+)sh";
+    struct Case {
+        const char* form;
+        int freeKiB;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"webm", 20, {"--frames", "140"}},
+        {"webm", 60, {"--frames", "140"}},
+        {"webm", 150, {"--frames", "300"}},
+        {"mp4", 60, {"--frames", "140"}},
+        {"mp4", 60, {"--frames", "140", "--for-sharing"}},
+        {"mkv", 60, {"--frames", "20"}},
+        {"gif", 60, {"--frames", "140"}},
+        {"png", 20, {"--frames", "3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " with " + std::to_string(c.freeKiB) + " KiB free " +
+                     (c.args.size() > 2 ? c.args[2] : ""));
+        std::vector<std::string> args = {"--map-root-user", "--mount", "sh", "-c", script, "sh", file("disk").string(),
+                                         c.form, std::to_string(c.freeKiB), GLASSPANE_RECORD_EXECUTABLE, "--start",
+                                         "06:00:00.00", "-o", (file("disk") / ("out." + std::string(c.form))).string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome run = runProgram("unshare", args, folder_);
+        if (run.exitCode == 77 || (run.exitCode != 0 && run.out.empty()))
+            GTEST_SKIP() << "no mount namespace of our own here, so no small file system to fill: " << run.err;
+        const std::string err = readFile(file("err.txt"));
+        EXPECT_NE(run.out.find("exit 2\n"), std::string::npos) << run.out << err;
+        EXPECT_NE(run.out.find("\nearlier earlier\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\nfiller out." + std::string(c.form) + " \n"), std::string::npos) << run.out;
+        EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
+// Raw frames to a device that takes nothing more fail with the device's words, after the
+// frames that went out.
+TEST_F(RecordTest, RawFramesToAFullDeviceFail) {
+    Outcome run = record({"--start", "06:00:00.00", "--frames", "3", "-o", "/dev/full"}, folder_);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("/dev/full: No space left on device after 0 frames"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+// A file that grows past the size limit (ulimit -f) says so, whether the recorder writes it or
+// ffmpeg does (ffmpeg is ended by the limit's signal), and the earlier file is kept.
+TEST_F(EncodedTest, AFileGrownPastTheSizeLimitSaysSo) {
+    for (const char* name : {"out.raw", "out.png", "out.mp4", "out.gif"}) {
+        SCOPED_TRACE(name);
+        writeFile(file(name), "earlier", 7);
+        Outcome run = runProgram("prlimit", {"--fsize=100000", GLASSPANE_RECORD_EXECUTABLE, "--start", "06:00:00.00",
+                                             "--frames", "30", "-o", file(name).string()},
+                                 folder_);
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find("the file grew past the size limit (ulimit -f: 100,000 bytes)"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(readFile(file(name)), "earlier");
+    }
+    for (const auto& name : namesIn(folder_)) EXPECT_NE(name[0], '.') << name;
+}
+
 // A name as long as the system allows is taken in every form: the hidden name beside it is
 // shortened where it would be longer.
 TEST_F(EncodedTest, NamesOfTheSystemsLongestLengthWork) {
