@@ -65,15 +65,15 @@ std::string framesWritten(std::uint64_t count) {
     return "frames 0 to " + std::to_string(count - 1) + " were written";
 }
 
-// How ffmpeg ended, in words: its exit code, or the signal that ended it (a size limit is
+// How ffmpeg ended, in words after "ffmpeg failed": its exit code, or the signal that ended it (a size limit is
 // named for what it is: ffmpeg gets the recorder's limit).
 std::string ffmpegEnding(const host::ExitStatus& status) {
-    if (status.signal == SIGXFSZ) return host::sizeLimitWords();
+    if (status.signal == SIGXFSZ) return ": " + host::sizeLimitWords();
     if (status.signal != 0) {
         const char* name = sigabbrev_np(status.signal);
-        return "ended by signal " + std::to_string(status.signal) + (name ? std::string(" (SIG") + name + ")" : "");
+        return ": ended by signal " + std::to_string(status.signal) + (name ? std::string(" (SIG") + name + ")" : "");
     }
-    return "exit code " + std::to_string(status.code);
+    return " (exit code " + std::to_string(status.code) + ")";
 }
 
 // The output's file (see files/output_file.h), its faults told as the -o they are about.
@@ -456,7 +456,7 @@ private:
         if (!status) status = process_->finish();
         std::string messages = process_->messages();
         std::string text = status->success() ? "ffmpeg stopped reading" + when
-                                             : "ffmpeg failed (" + ffmpegEnding(*status) + ")" + when;
+                                             : "ffmpeg failed" + ffmpegEnding(*status) + when;
         if (!messages.empty()) text += ": " + messages;
         throw UserError(text);
     }
