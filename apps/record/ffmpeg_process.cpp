@@ -39,6 +39,9 @@ FfmpegProcess::FfmpegProcess(const std::string& program, const std::vector<std::
         child.error = host::ChildStream::descriptor(messagesFile_);
     }
     child.ownProcessGroup = true;
+    // A recorder ended outright (SIGKILL) takes ffmpeg with it: seeing only its input's end,
+    // ffmpeg would take that for the last frame and complete the video.
+    child.endsWithParent = true;
     process_ = std::make_unique<host::ChildProcess>(child);
     if (!process_->started()) {
         int failed = process_->startError();

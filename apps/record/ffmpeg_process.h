@@ -1,6 +1,7 @@
 // ffmpeg as a separate process reading raw frames from a pipe: started with an argument list,
 // never through a shell, in a process group of its own (a Ctrl-C at the terminal reaches the
-// recorder alone, which decides how the run ends); its messages are kept to be passed on when it fails.
+// recorder alone, which decides how the run ends), and ended with the recorder however the
+// recorder ends; its messages are kept to be passed on when it fails.
 #pragma once
 
 #include <cstdint>

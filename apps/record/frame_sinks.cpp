@@ -14,6 +14,7 @@
 #include "ffmpeg_process.h"
 #include "stop_signal.h"
 #include "timed_stream.h"
+#include "unfinished_file.h"
 #include "yuv_picture.h"
 #include "pictures/look.h"
 #include "files/output_file.h"
@@ -107,6 +108,7 @@ public:
         } else {
             checkRoom(path, output_.writeName(), frames);
             fd_ = output_.takeDescriptor();
+            unfinished_ = std::make_unique<UnfinishedFile>(output_.writeName());
         }
     }
     ~RawFileSink() override {
@@ -148,6 +150,7 @@ public:
     std::string destination() const override { return "to " + output_.path(); }
 
 private:
+    std::unique_ptr<UnfinishedFile> unfinished_;  // ends after the output has been put in place or removed
     OutputFile output_;
     int fd_ = -1;
     std::uint64_t frames_ = 0;
@@ -367,6 +370,7 @@ class VideoSink final : public FrameSink {
 public:
     explicit VideoSink(const Options& options) : options_(options), output_(options.output, false) {
         output_.closeFile();  // ffmpeg opens it by name
+        unfinished_ = std::make_unique<UnfinishedFile>(output_.writeName());
         process_ = std::make_unique<FfmpegProcess>("ffmpeg", ffmpegArguments(options, output_.writeName()));
         if (handsDistinctPictures(options)) {
             const VideoSize size = videoSize(options);
@@ -462,6 +466,7 @@ private:
     }
 
     Options options_;
+    std::unique_ptr<UnfinishedFile> unfinished_;  // ends after the output has been put in place or removed
     OutputFile output_;
     std::unique_ptr<FfmpegProcess> process_;  // ended before the output file is removed
     std::unique_ptr<TimedStream> stream_;     // for an encoder handed each distinct picture once

@@ -270,6 +270,42 @@ TEST_P(StoppedBySignal, MidRunEndsWithTheSignalsCodeAndLeavesNothing) {
     EXPECT_EQ(readFile(file(std::string("out/") + c.output)), "earlier");
 }
 
+// The processes whose command line names `folder` (ffmpeg writing there), by their ids.
+std::vector<int> processesNaming(const fs::path& folder) {
+    std::vector<int> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (readFile(entry.path() / "cmdline").find(folder.string()) != std::string::npos) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// Ended outright (SIGKILL, which no handler sees), the recorder takes ffmpeg with it, and its
+// unfinished file goes too: no hidden video is completed beside the output.
+class KilledOutright : public StoppedBySignal {};
+
+TEST_P(KilledOutright, LeavesNoProcessAndNoFile) {
+    const StopCase& c = GetParam();
+    fs::create_directory(file("out"));
+    writeFile(file(std::string("out/") + c.output), "earlier", 7);
+    auto job = startJob({"--start", "06:00:00.00", "--frames", "20000", "-o", file(std::string("out/") + c.output).string()});
+    ASSERT_TRUE(job->started());
+    ASSERT_TRUE(waitForOutput(file("out"))) << readFile(file("stderr.txt"));
+    ASSERT_EQ(kill(job->pid(), c.signal), 0);
+    auto status = job->wait(std::chrono::seconds(60));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->signal, c.signal);
+    // The bound only keeps a fault from hanging the test.
+    for (int i = 0; i < 600 && (!processesNaming(file("out")).empty() || namesIn(file("out")).size() > 1); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::vector<int> left = processesNaming(file("out"));
+    EXPECT_TRUE(left.empty()) << "ffmpeg runs on";
+    for (int pid : left) kill(pid, SIGKILL);
+    EXPECT_EQ(namesIn(file("out")), std::set<std::string>{c.output});
+    EXPECT_EQ(readFile(file(std::string("out/") + c.output)), "earlier");
+}
+
 class StoppedWhileEncoding : public StoppedBySignal {};
 
 // After the last frame, while ffmpeg finishes: a stop still counts until it has ended.
@@ -307,6 +343,10 @@ INSTANTIATE_TEST_SUITE_P(EncodedSignals, StoppedBySignal,
                                            StopCase{"TerminateVideo", "clip.mp4", SIGTERM},
                                            StopCase{"HangUpVideo", "clip.mkv", SIGHUP},
                                            StopCase{"UserOneVideo", "clip.mp4", SIGUSR1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, KilledOutright,
+                         ::testing::Values(StopCase{"Raw", "clip.raw", SIGKILL}, StopCase{"Mkv", "clip.mkv", SIGKILL},
+                                           StopCase{"Mp4", "clip.mp4", SIGKILL}, StopCase{"Webm", "clip.webm", SIGKILL}),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedWhileEncoding,
                          ::testing::Values(StopCase{"Interrupt", "clip.mkv", SIGINT},
