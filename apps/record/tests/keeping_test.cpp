@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <memory>
 #include <ostream>
@@ -304,6 +305,42 @@ TEST_P(KilledOutright, LeavesNoProcessAndNoFile) {
     for (int pid : left) kill(pid, SIGKILL);
     EXPECT_EQ(namesIn(file("out")), std::set<std::string>{c.output});
     EXPECT_EQ(readFile(file(std::string("out/") + c.output)), "earlier");
+}
+
+// A stopped run of PNG frames keeps the frames it wrote, each complete, as --help says: every
+// frame is a picture of its own, and those written may have replaced a run's before them.
+TEST_F(StoppedBySignal, PngFramesAreKeptAsTheHelpSays) {
+    Outcome help = record({"--help"}, folder_);
+    std::string words;  // its lines run on as one
+    for (char c : help.out)
+        if (!std::isspace(static_cast<unsigned char>(c))) words += c;
+        else if (!words.empty() && words.back() != ' ') words += ' ';
+    EXPECT_NE(words.find("removed but for PNG frames, each complete, which are kept"), std::string::npos) << help.out;
+    fs::create_directory(file("out"));
+    auto job = startJob({"--start", "06:00:00.00", "--frames", "20000", "-o", file("out/f%d.png").string()});
+    ASSERT_TRUE(job->started());
+    for (int i = 0; i < 600 && !fs::exists(file("out/f2.png")); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(job->signal(SIGINT));
+    expectStopped(*job, SIGINT);
+    const std::set<std::string> names = namesIn(file("out"));
+    ASSERT_GE(names.size(), 3u);
+    const auto frame = [](std::size_t k) {
+        std::string name = "f";
+        name += std::to_string(k);
+        name += ".png";
+        return name;
+    };
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(names.count(frame(k)), 1u);  // no hidden file, no gap
+        EXPECT_EQ(readPng(file("out") / frame(k)).width, 320u);
+    }
+    std::string said = "frames 0 to ";
+    said += std::to_string(names.size() - 1);
+    said += " were written (" + (file("out") / frame(0)).string() + " to ";
+    said += (file("out") / frame(names.size() - 1)).string() + ")";
+    const std::string err = readFile(file("stderr.txt"));
+    EXPECT_NE(err.find(said), std::string::npos) << err;
 }
 
 class StoppedWhileEncoding : public StoppedBySignal {};
