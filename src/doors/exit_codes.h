@@ -43,8 +43,13 @@ inline constexpr ExitCodeRow ExitCodes[] = {
      {"no renderer: the window cannot be opened or drawn into (an 8-bit screen, say)", nullptr,
       nullptr}},
     {SignalExitCodeBase,
-     {"ended by signal N, any but SIGINT and SIGTERM (129 a closed terminal, 131 SIGQUIT, 138 "
+     {
+#if defined(_WIN32)
+      nullptr,  // a console's close leaves as Esc does
+#else
+      "ended by signal N, any but SIGINT and SIGTERM (129 a closed terminal, 131 SIGQUIT, 138 "
       "SIGUSR1): the system closed as on Esc, its credits written",
+#endif
       "stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 a closed terminal): what the run made is "
       "removed but for PNG frames, each complete, which are kept; a file it would have replaced "
       "is kept",
