@@ -322,6 +322,25 @@ TEST_F(PagesCommand, AStopAtAnyMomentLeavesBothFilesOrNeither) {
     }
 }
 
+// A file that grows past the size limit (ulimit -f) is a failed write, said as such, not a
+// sudden end that leaves the hidden file behind.
+TEST_F(PagesCommand, AFileGrownPastTheSizeLimitSaysSo) {
+    { std::ofstream(file("own.bin")) << "earlier"; }
+    const fs::path outFile = folder_ / "stdout.txt";
+    const fs::path errFile = folder_ / "stderr.txt";
+    host::ChildOptions options;
+    options.arguments = {"prlimit", "--fsize=10000", GLASSPANE_PAGES_EXECUTABLE, "--text", "hi", "-o", file("own.bin")};
+    options.output = host::ChildStream::writeTo(outFile.string());
+    options.error = host::ChildStream::writeTo(errFile.string());
+    const auto status = host::runToEnd(options);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->shellCode(), 2);
+    EXPECT_EQ(readFile(errFile), "glasspane-pages: -o " + file("own.bin") +
+                                     ": the file grew past the size limit (ulimit -f: 10,000 bytes)\n");
+    EXPECT_EQ(readFile(file("own.bin")), "earlier");
+    EXPECT_EQ(namesIn(folder_), (std::set<std::string>{"own.bin", "stderr.txt", "stdout.txt"}));
+}
+
 // Both files or neither: a preview that cannot be written leaves the earlier pictures file, and
 // one file named twice is refused before either is written.
 TEST_F(PagesCommand, APreviewThatFailsKeepsTheEarlierPictures) {
