@@ -80,16 +80,20 @@ std::string previewPng(const GreyImage& preview) {
 // A signal that would end the tool asks it to stop instead: where it waits (a pipe with no
 // reader yet) it stops at once, and what it made is removed on the way out.
 volatile std::sig_atomic_t stopAskedBy = 0;
+#if !defined(_WIN32)
 // Armed while the tool waits in open() for a pipe's reader: a stop that comes just before the
 // wait begins would otherwise be seen only after it, that is never.
 sigjmp_buf stopWhileWaiting;
 volatile std::sig_atomic_t waiting = 0;
+#endif
 extern "C" void onStopSignal(int signal) {
     if (stopAskedBy == 0) stopAskedBy = signal;
+#if !defined(_WIN32)
     if (waiting != 0) {
         waiting = 0;
         siglongjmp(stopWhileWaiting, 1);
     }
+#endif
 }
 struct Stopped {};
 void stopIfAsked() {
@@ -106,6 +110,17 @@ void installStopHandlers() {
     std::signal(SIGXFSZ, SIG_IGN);  // a size limit too (EFBIG)
 }
 
+#if defined(_WIN32)
+// Windows raises its few signals on a thread of their own, and opens never wait for a reader.
+struct StopsHeld {
+    StopsHeld() {}
+    ~StopsHeld() {}
+};
+int openStream(const std::string& path) {
+    stopIfAsked();
+    return open(path.c_str(), O_WRONLY | O_CLOEXEC);
+}
+#else
 // The renames that put the outputs in place are not cut in two by a stop: both or neither.
 class StopsHeld {
 public:
@@ -149,6 +164,7 @@ int openStream(const std::string& path) {
     errno = openError;
     return fd;
 }
+#endif
 
 // All of `bytes` to an open file; false with errno set when a write fails. Throws Stopped.
 bool writeAll(int fd, std::string_view bytes) {

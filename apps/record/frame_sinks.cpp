@@ -19,6 +19,7 @@
 #include "pictures/look.h"
 #include "files/output_file.h"
 #include "files/picture_file.h"
+#include "files/stop_signals.h"
 #include "files/write_error.h"
 #include "pictures/sharp_scale.h"
 #include "pictures/stage_view.h"
@@ -70,10 +71,7 @@ std::string framesWritten(std::uint64_t count) {
 // named for what it is: ffmpeg gets the recorder's limit).
 std::string ffmpegEnding(const host::ExitStatus& status) {
     if (status.signal == SIGXFSZ) return ": " + host::sizeLimitWords();
-    if (status.signal != 0) {
-        const char* name = sigabbrev_np(status.signal);
-        return ": ended by signal " + std::to_string(status.signal) + (name ? std::string(" (SIG") + name + ")" : "");
-    }
+    if (status.signal != 0) return ": ended by " + host::signalName(status.signal);
     return " (exit code " + std::to_string(status.code) + ")";
 }
 

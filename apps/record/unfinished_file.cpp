@@ -3,11 +3,18 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
 
 namespace glasspane::record {
 
+#if defined(_WIN32)
+// Windows has no fork: a recorder ended outright leaves its file there.
+UnfinishedFile::UnfinishedFile(const std::string&) {}
+UnfinishedFile::~UnfinishedFile() {}
+#else
 namespace {
 
 // The watcher: only async-signal-safe calls, since the recorder may have threads. It keeps no
@@ -61,5 +68,6 @@ UnfinishedFile::~UnfinishedFile() {
     while (waitpid(watcher_, &raw, 0) < 0 && errno == EINTR) {
     }
 }
+#endif
 
 }  // namespace glasspane::record

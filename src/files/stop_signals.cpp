@@ -15,7 +15,14 @@ std::vector<int> stopSignals() {
 std::string signalName(int signal) {
     if (signal >= SIGRTMIN && signal <= SIGRTMAX)
         return signal == SIGRTMIN ? "SIGRTMIN" : "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
+#if defined(_WIN32)
+    // The only ones Windows raises.
+    if (signal == SIGINT) return "SIGINT";
+    if (signal == SIGTERM) return "SIGTERM";
+    if (signal == SIGBREAK) return "SIGBREAK";
+#else
     if (const char* name = sigabbrev_np(signal)) return std::string("SIG") + name;
+#endif
     return "signal " + std::to_string(signal);
 }
 
