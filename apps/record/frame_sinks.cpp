@@ -81,6 +81,13 @@ public:
     OutputFile(const std::string& path, bool streamsAllowed) : host::OutputFile(path, "-o " + path, streamsAllowed) {}
 };
 
+// Whether the output is written under a name of this run's own, beside the user's: only such a
+// file may be removed should the recorder be ended outright (UnfinishedFile).
+bool ownFile(const OutputFile& output) {
+    return output.kind() != OutputFile::Kind::Stream && output.writeName() != output.path() &&
+           output.writeName() != output.finalPath();
+}
+
 // A raw file that would not fit is refused before the run.
 void checkRoom(const std::string& path, const std::string& folderOf, std::uint64_t frames) {
     std::filesystem::path folder = std::filesystem::path(folderOf).parent_path();
@@ -106,7 +113,7 @@ public:
         } else {
             checkRoom(path, output_.writeName(), frames);
             fd_ = output_.takeDescriptor();
-            unfinished_ = std::make_unique<UnfinishedFile>(output_.writeName());
+            if (ownFile(output_)) unfinished_ = std::make_unique<UnfinishedFile>(output_.writeName());
         }
     }
     ~RawFileSink() override {
@@ -368,7 +375,7 @@ class VideoSink final : public FrameSink {
 public:
     explicit VideoSink(const Options& options) : options_(options), output_(options.output, false) {
         output_.closeFile();  // ffmpeg opens it by name
-        unfinished_ = std::make_unique<UnfinishedFile>(output_.writeName());
+        if (ownFile(output_)) unfinished_ = std::make_unique<UnfinishedFile>(output_.writeName());
         process_ = std::make_unique<FfmpegProcess>("ffmpeg", ffmpegArguments(options, output_.writeName()));
         if (handsDistinctPictures(options)) {
             const VideoSize size = videoSize(options);

@@ -25,9 +25,12 @@ namespace {
     sigfillset(&all);
     sigprocmask(SIG_SETMASK, &all, nullptr);
     setpgid(0, 0);  // out of the terminal's reach: Ctrl-C is the recorder's to handle
-    const int limit = static_cast<int>(sysconf(_SC_OPEN_MAX));
-    for (int fd = 0; fd < (limit > 0 ? limit : 1024); ++fd)
-        if (fd != pipeEnd) close(fd);
+    if ((pipeEnd > 0 && close_range(0, static_cast<unsigned>(pipeEnd) - 1, 0) != 0) ||
+        close_range(static_cast<unsigned>(pipeEnd) + 1, ~0u, 0) != 0) {
+        const int limit = static_cast<int>(sysconf(_SC_OPEN_MAX));
+        for (int fd = 0; fd < (limit > 0 ? limit : 1024); ++fd)
+            if (fd != pipeEnd) close(fd);
+    }
     char word = 0;
     ssize_t got;
     while ((got = read(pipeEnd, &word, 1)) < 0 && errno == EINTR) {

@@ -620,9 +620,9 @@ TEST(WindowHelp, NamesEveryExitCode) {
     ASSERT_TRUE(status.has_value()) << "still running";
     EXPECT_TRUE(status->success()) << program.err();
     const std::string out = program.out();
-    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 "})
+    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  128 + N "})
         EXPECT_NE(out.find(code), std::string::npos) << code;
-    for (const char* other : {"\n  128 + N ", "Excludes", "REQUIRED", "{lines,blend}"})
+    for (const char* other : {"Excludes", "REQUIRED", "{lines,blend}"})
         EXPECT_EQ(out.find(other), std::string::npos) << other;
 }
 
