@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -39,6 +41,8 @@ namespace fs = std::filesystem;
 using glasspane::host::OutputFile;
 using glasspane::UsageExitCode;
 using glasspane::UserError;
+using glasspane::shownLine;
+using glasspane::shownName;
 
 // The preview as the glass shows it: each picture and its relief at 4:3 (640 × 480, its pixels as
 // tall as on the screen, scaled sharp as the window scales), the five pages one below the
@@ -116,9 +120,10 @@ struct StopsHeld {
     StopsHeld() {}
     ~StopsHeld() {}
 };
-int openStream(const std::string& path) {
-    stopIfAsked();
-    return open(path.c_str(), O_WRONLY | O_CLOEXEC);
+int openStream(const OutputFile& file, const std::string&) {
+    int fd;
+    while ((fd = file.openStream()) < 0) stopIfAsked();
+    return fd;
 }
 #else
 // The renames that put the outputs in place are not cut in two by a stop: both or neither.
@@ -139,9 +144,15 @@ private:
     sigset_t before_;
 };
 
-// A device or a named pipe opened for writing, which for a pipe waits for its reader. The stops
-// are held but for the wait itself, and a stop in the wait leaves it at once. Throws Stopped.
-int openStream(const std::string& path) {
+// A stream opened for writing: a descriptor the tool was given is copied at once; a device or
+// a named pipe is opened by its name, which for a pipe waits for its reader. The stops are held
+// but for that wait itself, in which nothing but open() runs, and a stop in it leaves it at once.
+// Throws Stopped, or UserError.
+int openStream(const OutputFile& file, const std::string& label) {
+    if (OutputFile::descriptorNamed(file.path())) {
+        stopIfAsked();
+        return file.openStream();
+    }
     const StopsHeld held;
     stopIfAsked();
     volatile int fd = -1;
@@ -153,7 +164,7 @@ int openStream(const std::string& path) {
     waiting = 1;
     sigprocmask(SIG_SETMASK, &held.before(), nullptr);  // a stop already waiting comes in here
     int opened;
-    while ((opened = open(path.c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+    while ((opened = open(file.path().c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
     }
     fd = opened;
     const int openError = errno;
@@ -161,8 +172,8 @@ int openStream(const std::string& path) {
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, nullptr);
     waiting = 0;
-    errno = openError;
-    return fd;
+    if (opened < 0) throw UserError(label + ": " + std::strerror(openError));
+    return opened;
 }
 #endif
 
@@ -192,8 +203,7 @@ struct Output {
 void writeOut(Output& output) {
     int fd = output.file->takeDescriptor();
     if (output.file->kind() == OutputFile::Kind::Stream) {
-        fd = openStream(output.file->path());
-        if (fd < 0) throw UserError(output.label + ": " + std::strerror(errno));
+        fd = openStream(*output.file, output.label);
     }
     bool written = false;
     try {
@@ -220,16 +230,24 @@ void writeOutputs(std::vector<Output>& outputs) {
     for (Output& output : outputs) output.file->commit();
 }
 
-// Whether two names lead to one file (through links, "." and "..", or a second hard link).
+// Whether two names lead to one file (through links, "." and "..", a second hard link, or a
+// descriptor such as "-" and /dev/stdout).
 bool sameFile(const std::string& a, const std::string& b) {
+    const auto identity = [](const std::string& name, struct stat& status) {
+        if (const std::optional<int> descriptor = OutputFile::descriptorNamed(name)) return fstat(*descriptor, &status) == 0;
+        return stat(name.c_str(), &status) == 0;
+    };
+    struct stat first {}, second {};
+    if (identity(a, first) && identity(b, second)) return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
     std::error_code error;
-    if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
     return fs::weakly_canonical(a, error) == fs::weakly_canonical(b, error);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A name for standard output ("-", /dev/stdout) finds it closed, not the stand-in.
+    const bool outputOpen = glasspane::host::holdStandardStreams();
     installStopHandlers();
     CLI::App app{"glasspane-pages: sets your own words as glasspane's five page pictures and "
                  "writes the 40,000-byte file that --pages reads.",
@@ -251,7 +269,7 @@ int main(int argc, char** argv) {
     std::string output;
     std::string preview;
     const glasspane::host::TextOptions words(app);
-    app.add_option("-o,--output", output, "the page pictures file to write")
+    app.add_option("-o,--output", output, "the page pictures file to write (- is standard output)")
         ->required()
         ->type_name("FILE");
     app.add_option("--preview", preview,
@@ -262,7 +280,7 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
-        std::fprintf(stderr, "glasspane-pages: %s (see --help)\n", e.what());
+        std::fprintf(stderr, "glasspane-pages: %s (see --help)\n", shownLine(e.what()).c_str());
         return UsageExitCode;
     }
     const std::vector<std::string> texts = words.texts();
@@ -281,13 +299,17 @@ int main(int argc, char** argv) {
     try {
         stopIfAsked();
         if (!preview.empty() && sameFile(output, preview))
-            throw UserError("--preview " + preview + ": names the same file as -o");
-        outputs.push_back({std::make_unique<OutputFile>(output, "-o " + output, true), "-o " + output,
+            throw UserError("--preview " + shownName(preview) + ": names the same file as -o");
+        const std::string outputLabel = "-o " + shownName(output), previewLabel = "--preview " + shownName(preview);
+        for (const auto& [name, label] : {std::pair{&output, &outputLabel}, std::pair{&preview, &previewLabel}})
+            if (!outputOpen && OutputFile::descriptorNamed(*name) == STDOUT_FILENO)
+                throw UserError(*label + ": standard output is closed");
+        outputs.push_back({std::make_unique<OutputFile>(output, outputLabel, true), outputLabel,
                            std::string(reinterpret_cast<const char*>(pages->data()), pages->size())});
         if (!preview.empty()) {
-            auto file = std::make_unique<OutputFile>(preview, "--preview " + preview, true);
+            auto file = std::make_unique<OutputFile>(preview, previewLabel, true);
             std::string picture = previewPng(previewImage(*pages));
-            outputs.push_back({std::move(file), "--preview " + preview, std::move(picture)});
+            outputs.push_back({std::move(file), previewLabel, std::move(picture)});
             stopIfAsked();
         }
         writeOutputs(outputs);
