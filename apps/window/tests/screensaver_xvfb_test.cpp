@@ -246,6 +246,31 @@ TEST(ScreensaverWindow, ItsLossEndsTheRunAsEscDoes) {
     expectCleanEnd(program, 5s);
 }
 
+// The hack ended by a signal other than SIGTERM and SIGINT (its terminal closed, SIGQUIT, a
+// processor-time limit) closes the system as Esc does, then says which signal ended it, with
+// the shell's code for it.
+TEST(ScreensaverWindow, AnotherSignalEndsItWithTheCreditsALineAndItsCode) {
+    for (const auto& [signal, name] : {std::pair{SIGHUP, "SIGHUP"}, std::pair{SIGXCPU, "SIGXCPU"}}) {
+        SCOPED_TRACE(name);
+        Xvfb x(800, 600);
+        ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+        MadeWindow made(x.display(), 0, 0, 800, 600);
+        Program program({GLASSPANE_WINDOW_EXE, "--window-id", std::to_string(made.id())}, displayAnd(x.display(), {}),
+                        OutputDir, std::string("ended_by_") + name);
+        const auto lit = screenshotUntil(x.display(), OutputDir, Clock::now() + 60s, [](const Screenshot& s) {
+            return !s.black(400, 300) || !s.black(200, 200);
+        });
+        ASSERT_TRUE(lit.has_value()) << program.err();
+        kill(program.pid(), signal);
+        const auto status = program.waitForExit(30s);
+        ASSERT_TRUE(status.has_value()) << "still running";
+        ASSERT_EQ(status->signal, 0) << "ended by signal " << status->signal << "\n" << program.err();
+        EXPECT_EQ(status->code, 128 + signal) << program.err();
+        EXPECT_EQ(program.out(), creditsOnStdout());
+        EXPECT_EQ(program.err(), std::string("glasspane: ended by ") + name + "\n");
+    }
+}
+
 // Another client makes the window far larger than any screen: the hack draws at most the
 // desktop's size, in the window's middle, and its memory stays a desktop's; made small again,
 // the window shows the picture once more.
