@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "stop_signal.h"
@@ -18,15 +20,21 @@ namespace {
 // How often a wait looks at a stop, and the writer at being ended.
 constexpr auto StopLook = std::chrono::milliseconds(20);
 constexpr int EndLookMilliseconds = 20;
+// How often a picture in the pipe is looked at to see whether ffmpeg has read it.
+constexpr auto ReadLook = std::chrono::milliseconds(1);
 
 }  // namespace
 
 unsigned PicturePipeline::makersFor(unsigned cores) { return std::clamp(cores, 2u, 5u) - 1; }
 
 PicturePipeline::PicturePipeline(int fd, Make make, unsigned makers, unsigned depth)
-    : fd_(fd), make_(std::move(make)), pictures_(std::max(depth, 1u)), states_(pictures_.size(), State::Free) {
+    : fd_(fd), make_(std::move(make)), pictures_(std::max(depth, 1u)), states_(pictures_.size(), State::Free),
+      ends_(pictures_.size(), 0) {
     const int flags = fcntl(fd_, F_GETFL);
     if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+    // A pipe that tells how much of it is unread, so that a picture's storage waits for ffmpeg.
+    int unread = 0;
+    splicing_ = fcntl(fd_, F_GETPIPE_SZ) > 0 && ioctl(fd_, FIONREAD, &unread) == 0;
     // The threads start with every signal blocked, so that a stop reaches the thread that queues.
     sigset_t all, before;
     sigfillset(&all);
@@ -49,8 +57,9 @@ template <class Fill>
 bool PicturePipeline::queueWith(Fill fill) {
     std::unique_lock lock(mutex_);
     const std::size_t slot = queued_ % pictures_.size();
-    while (!failed_ && states_[slot] != State::Free) {
-        changed_.wait_for(lock, StopLook);
+    while (!failed_ && !isFree(slot)) {
+        // ffmpeg's reading is not told: a picture in the pipe is looked at again soon.
+        changed_.wait_for(lock, states_[slot] == State::Written ? ReadLook : StopLook);
         stopIfAsked();
     }
     if (failed_) return false;
@@ -84,11 +93,35 @@ bool PicturePipeline::queue(const host::RgbImage& image, std::span<const std::ui
 
 bool PicturePipeline::drain() {
     std::unique_lock lock(mutex_);
-    while (!failed_ && written_ < queued_) {
-        changed_.wait_for(lock, StopLook);
+    while (!failed_ && (written_ < queued_ || !allRead())) {
+        changed_.wait_for(lock, written_ < queued_ ? StopLook : ReadLook);
         stopIfAsked();
     }
     return !failed_;
+}
+
+bool PicturePipeline::isFree(std::size_t slot) {
+    if (states_[slot] == State::Free) return true;
+    if (states_[slot] != State::Written) return false;
+    // The bytes in the pipe are the last ones put in: everything before them has been read.
+    // (Read in this order, a picture put in meanwhile only makes it look less read; what was
+    // written before the pipeline began, the stream's header, too.) How many bytes a pipe holds
+    // by reference is not its size: a piece may span more than a page.
+    const std::uint64_t piped = piped_;
+    int unread = 0;
+    if (ioctl(fd_, FIONREAD, &unread) != 0 || unread < 0) return false;
+    if (piped < static_cast<std::uint64_t>(unread) || piped - static_cast<std::uint64_t>(unread) < ends_[slot]) return false;
+    states_[slot] = State::Free;
+    return true;
+}
+
+bool PicturePipeline::allRead() const {
+    if (!splicing_) return true;
+    int unread = 0;
+    if (ioctl(fd_, FIONREAD, &unread) == 0 && unread == 0) return true;
+    // Nothing will read what is left once ffmpeg has closed its end.
+    pollfd end{fd_, POLLOUT, 0};
+    return poll(&end, 1, 0) == 1 && (end.revents & POLLERR) != 0;
 }
 
 std::optional<std::uint64_t> PicturePipeline::failedFrame() const {
@@ -127,7 +160,9 @@ void PicturePipeline::writeLoop() {
             changed_.notify_all();
             return;
         }
-        states_[written_++ % pictures_.size()] = State::Free;
+        const std::size_t slot = written_++ % pictures_.size();
+        states_[slot] = splicing_ ? State::Written : State::Free;
+        ends_[slot] = piped_;
         changed_.notify_all();
     }
 }
@@ -136,10 +171,18 @@ bool PicturePipeline::writeAll(std::span<const std::uint8_t> bytes) {
     const std::uint8_t* at = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t written = ::write(fd_, at, left);
+        iovec piece{const_cast<std::uint8_t*>(at), left};
+        const ssize_t written = splicing_ ? vmsplice(fd_, &piece, 1, SPLICE_F_NONBLOCK) : ::write(fd_, at, left);
         if (written >= 0) {
             at += written;
             left -= static_cast<std::size_t>(written);
+            piped_ += static_cast<std::uint64_t>(written);
+            continue;
+        }
+        // A pipe that takes no pictures by reference takes copies.
+        if (splicing_ && (errno == EINVAL || errno == ENOSYS)) {
+            std::lock_guard lock(mutex_);
+            splicing_ = false;
             continue;
         }
         if (errno == EINTR) continue;

@@ -6,6 +6,10 @@
 // been. Each picture is a function of its screen alone, so the bytes are those of making and
 // writing one at a time, however many threads there are.
 //
+// The pictures go into the pipe by reference where the system allows (vmsplice), so that only
+// ffmpeg's reading copies them; a picture's storage is then used again only once ffmpeg has
+// read it.
+//
 // Only the thread that queues meets a stop or a failed write: the other threads take no signal,
 // and a failed write is told to the next call that queues or waits.
 #pragma once
@@ -72,12 +76,19 @@ private:
     void makeLoop();
     void writeLoop();
     bool writeAll(std::span<const std::uint8_t> bytes);
+    // Whether the picture in `slot` may be filled again (a written one: once ffmpeg read it).
+    bool isFree(std::size_t slot);
+    bool allRead() const;
 
-    enum class State : std::uint8_t { Free, Queued, Making, Made };
+    // Written: in the pipe, perhaps by reference, until ffmpeg has read up to its end.
+    enum class State : std::uint8_t { Free, Queued, Making, Made, Written };
     int fd_;
     Make make_;
     std::vector<QueuedPicture> pictures_;  // a ring: picture n in slot n % size
     std::vector<State> states_;
+    std::vector<std::uint64_t> ends_;  // a written picture's end: the bytes in the pipe up to it
+    bool splicing_ = true;             // the pictures go in by reference (else by copy)
+    std::atomic<std::uint64_t> piped_{0};  // the bytes put into the pipe so far
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::uint64_t queued_ = 0;   // pictures queued so far
