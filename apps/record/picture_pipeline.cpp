@@ -49,7 +49,9 @@ PicturePipeline::~PicturePipeline() {
         std::lock_guard lock(mutex_);
         ending_ = true;
     }
-    changed_.notify_all();
+    toMake_.notify_all();
+    toWrite_.notify_all();
+    room_.notify_all();
     for (std::thread& thread : threads_) thread.join();
 }
 
@@ -59,7 +61,7 @@ bool PicturePipeline::queueWith(Fill fill) {
     const std::size_t slot = queued_ % pictures_.size();
     while (!failed_ && !isFree(slot)) {
         // ffmpeg's reading is not told: a picture in the pipe is looked at again soon.
-        changed_.wait_for(lock, states_[slot] == State::Written ? ReadLook : StopLook);
+        room_.wait_for(lock, states_[slot] == State::Written ? ReadLook : StopLook);
         stopIfAsked();
     }
     if (failed_) return false;
@@ -69,7 +71,8 @@ bool PicturePipeline::queueWith(Fill fill) {
     lock.lock();
     states_[slot] = State::Queued;
     ++queued_;
-    changed_.notify_all();
+    lock.unlock();
+    toMake_.notify_one();
     return true;
 }
 
@@ -94,7 +97,7 @@ bool PicturePipeline::queue(const host::RgbImage& image, std::span<const std::ui
 bool PicturePipeline::drain() {
     std::unique_lock lock(mutex_);
     while (!failed_ && (written_ < queued_ || !allRead())) {
-        changed_.wait_for(lock, written_ < queued_ ? StopLook : ReadLook);
+        room_.wait_for(lock, written_ < queued_ ? StopLook : ReadLook);
         stopIfAsked();
     }
     return !failed_;
@@ -132,7 +135,7 @@ std::optional<std::uint64_t> PicturePipeline::failedFrame() const {
 void PicturePipeline::makeLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return ending_ || taken_ < queued_; });
+        toMake_.wait(lock, [this] { return ending_ || taken_ < queued_; });
         if (ending_) return;
         const std::size_t slot = taken_++ % pictures_.size();
         states_[slot] = State::Making;
@@ -140,14 +143,14 @@ void PicturePipeline::makeLoop() {
         make_(pictures_[slot]);
         lock.lock();
         states_[slot] = State::Made;
-        changed_.notify_all();
+        toWrite_.notify_one();
     }
 }
 
 void PicturePipeline::writeLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] {
+        toWrite_.wait(lock, [this] {
             return ending_ || (written_ < queued_ && states_[written_ % pictures_.size()] == State::Made);
         });
         if (ending_) return;
@@ -157,13 +160,13 @@ void PicturePipeline::writeLoop() {
         lock.lock();
         if (!written) {
             if (!ending_) failed_ = picture.frame;
-            changed_.notify_all();
+            room_.notify_all();
             return;
         }
         const std::size_t slot = written_++ % pictures_.size();
         states_[slot] = splicing_ ? State::Written : State::Free;
         ends_[slot] = piped_;
-        changed_.notify_all();
+        room_.notify_all();
     }
 }
 

@@ -90,7 +90,11 @@ private:
     bool splicing_ = true;             // the pictures go in by reference (else by copy)
     std::atomic<std::uint64_t> piped_{0};  // the bytes put into the pipe so far
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    // Each waits on its own: the makers for a queued picture, the writer for the next one made,
+    // the queuing thread for room or the end of the writing.
+    std::condition_variable toMake_;
+    std::condition_variable toWrite_;
+    std::condition_variable room_;
     std::uint64_t queued_ = 0;   // pictures queued so far
     std::uint64_t taken_ = 0;    // taken by a maker
     std::uint64_t written_ = 0;  // written
