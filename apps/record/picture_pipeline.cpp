@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <fcntl.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <csignal>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/uio.h>
-#include <unistd.h>
+#endif
 
 #include "stop_signal.h"
 
@@ -30,6 +32,7 @@ unsigned PicturePipeline::makersFor(unsigned cores) { return std::clamp(cores, 2
 PicturePipeline::PicturePipeline(int fd, Make make, unsigned makers, unsigned depth)
     : fd_(fd), make_(std::move(make)), pictures_(std::max(depth, 1u)), states_(pictures_.size(), State::Free),
       ends_(pictures_.size(), 0) {
+#if defined(__linux__)
     const int flags = fcntl(fd_, F_GETFL);
     if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
     // A pipe that tells how much of it is unread, so that a picture's storage waits for ffmpeg.
@@ -42,6 +45,11 @@ PicturePipeline::PicturePipeline(int fd, Make make, unsigned makers, unsigned de
     for (unsigned i = 0; i < std::max(makers, 1u); ++i) threads_.emplace_back([this] { makeLoop(); });
     threads_.emplace_back([this] { writeLoop(); });
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+#else
+    // Elsewhere each picture is made and written as it is queued, on the thread that queues.
+    static_cast<void>(makers);
+    splicing_ = false;
+#endif
 }
 
 PicturePipeline::~PicturePipeline() {
@@ -57,6 +65,16 @@ PicturePipeline::~PicturePipeline() {
 
 template <class Fill>
 bool PicturePipeline::queueWith(Fill fill) {
+    if (threads_.empty()) {
+        QueuedPicture& picture = pictures_[0];
+        fill(picture);
+        make_(picture);
+        if (failed_ || !writeAll(picture.header) || !writeAll(picture.bytes)) {
+            failed_ = failed_.value_or(picture.frame);
+            return false;
+        }
+        return true;
+    }
     std::unique_lock lock(mutex_);
     const std::size_t slot = queued_ % pictures_.size();
     while (!failed_ && !isFree(slot)) {
@@ -106,6 +124,9 @@ bool PicturePipeline::drain() {
 bool PicturePipeline::isFree(std::size_t slot) {
     if (states_[slot] == State::Free) return true;
     if (states_[slot] != State::Written) return false;
+#if !defined(__linux__)
+    return false;  // never written by reference
+#else
     // The bytes in the pipe are the last ones put in: everything before them has been read.
     // (Read in this order, a picture put in meanwhile only makes it look less read; what was
     // written before the pipeline began, the stream's header, too.) How many bytes a pipe holds
@@ -116,15 +137,20 @@ bool PicturePipeline::isFree(std::size_t slot) {
     if (piped < static_cast<std::uint64_t>(unread) || piped - static_cast<std::uint64_t>(unread) < ends_[slot]) return false;
     states_[slot] = State::Free;
     return true;
+#endif
 }
 
 bool PicturePipeline::allRead() const {
     if (!splicing_) return true;
+#if defined(__linux__)
     int unread = 0;
     if (ioctl(fd_, FIONREAD, &unread) == 0 && unread == 0) return true;
     // Nothing will read what is left once ffmpeg has closed its end.
     pollfd end{fd_, POLLOUT, 0};
     return poll(&end, 1, 0) == 1 && (end.revents & POLLERR) != 0;
+#else
+    return true;
+#endif
 }
 
 std::optional<std::uint64_t> PicturePipeline::failedFrame() const {
@@ -173,6 +199,21 @@ void PicturePipeline::writeLoop() {
 bool PicturePipeline::writeAll(std::span<const std::uint8_t> bytes) {
     const std::uint8_t* at = bytes.data();
     std::size_t left = bytes.size();
+#if !defined(__linux__)
+    while (left > 0) {
+        const auto written = ::write(fd_, at, static_cast<unsigned>(left));
+        if (written < 0) {
+            if (errno == EINTR) {
+                stopIfAsked();  // on the thread that queues
+                continue;
+            }
+            return false;
+        }
+        at += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+#else
     while (left > 0) {
         iovec piece{const_cast<std::uint8_t*>(at), left};
         const ssize_t written = splicing_ ? vmsplice(fd_, &piece, 1, SPLICE_F_NONBLOCK) : ::write(fd_, at, left);
@@ -196,6 +237,7 @@ bool PicturePipeline::writeAll(std::span<const std::uint8_t> bytes) {
         poll(&ready, 1, EndLookMilliseconds);
     }
     return true;
+#endif
 }
 
 }  // namespace glasspane::record
