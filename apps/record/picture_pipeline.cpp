@@ -129,8 +129,7 @@ bool PicturePipeline::isFree(std::size_t slot) {
 #else
     // The bytes in the pipe are the last ones put in: everything before them has been read.
     // (Read in this order, a picture put in meanwhile only makes it look less read; what was
-    // written before the pipeline began, the stream's header, too.) How many bytes a pipe holds
-    // by reference is not its size: a piece may span more than a page.
+    // written before the pipeline began, the stream's header, too.)
     const std::uint64_t piped = piped_;
     int unread = 0;
     if (ioctl(fd_, FIONREAD, &unread) != 0 || unread < 0) return false;
