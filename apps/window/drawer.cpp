@@ -134,6 +134,9 @@ bool Drawer::keepWithinDesktop() {
 }
 
 void Drawer::renew() {
+    // A window another client has destroyed is not given a renderer: SDL would make it on a
+    // window the server no longer has. Its loss is heard of next, and the run goes on in a new one.
+    if (isX11(window_) && !serverSizeOf(window_)) return;
     renewRenderer_ = false;
     presenter_.reset();
     SDL_DestroyRenderer(renderer_);
