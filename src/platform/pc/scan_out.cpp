@@ -74,12 +74,6 @@ void translateIndicesPlain(const Dac::Pixels& pixels, std::span<const std::uint8
 
 namespace {
 
-constexpr std::uint64_t byteSwapped(std::uint64_t value) {
-    std::uint64_t swapped = 0;
-    for (unsigned k = 0; k < 8; ++k, value >>= 8) swapped = (swapped << 8) | (value & 0xFFu);
-    return swapped;
-}
-
 #if GLASSPANE_X86_64_SCAN_OUT
 // The DAC's pixels as four tables of one byte each, red, green, blue and alpha, for byte
 // permutes: 64 indices are looked up in each table at once, the low 128 entries and the high
@@ -144,7 +138,7 @@ void translatePairs(const Dac& dac, std::span<const std::uint8_t> indices, std::
     for (; i + 8 <= indices.size(); i += 8, out += 8) {
         std::uint64_t eight;
         std::memcpy(&eight, in + i, sizeof eight);
-        if constexpr (std::endian::native == std::endian::big) eight = byteSwapped(eight);
+        if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
         for (unsigned k = 0; k < 4; ++k) {
             const std::uint64_t two = pairs[(eight >> (16 * k)) & 0xFFFFu];
             std::memcpy(out + 2 * k, &two, sizeof two);
