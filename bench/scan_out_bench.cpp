@@ -23,7 +23,7 @@
 namespace {
 
 // The form GLASSPANE_SCAN_OUT names, chosen before the first benchmark runs.
-const bool formChosen = [] {
+[[maybe_unused]] const bool formChosen = [] {
     const char* name = std::getenv("GLASSPANE_SCAN_OUT");
     if (name == nullptr || *name == '\0') return false;
     glasspane::pc::TranslationForm form{};
