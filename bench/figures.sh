@@ -18,12 +18,12 @@
 #   bench/dos_rate.sh BUILD ROUNDS       dos_rate_CYCLES   GLASS.COM's passes a second in DOSBox
 #                                        at fixed CYCLES, for 20000, 26000 and 60000 (the form
 #                                        `dos CYCLES PASSES HUNDREDTHS PASSES-A-SECOND` is read too)
-#   bench/show_floor.sh BUILD            for SIZE 1280x1024, 1920x1080 and 1600x1200:
-#                                        show_hack_cpu_SIZE, show_floor_cpu_SIZE (per cent of a
-#                                        core, the program and the X server together: the hack
-#                                        drawing the root window, and shmfloor), show_ratio_SIZE
-#                                        (the first over the second); show_window_cpu_SIZE and
-#                                        show_window_ratio_SIZE, the window, where measured
+#   bench/shm_ratio.sh BUILD             for SIZE 1280x1024, 1920x1080 and 1600x1200:
+#                                        shm_hack_SIZE, shm_window_SIZE, shm_floor_SIZE (per cent
+#                                        of a core, the program and the X server together: the
+#                                        hack drawing the root window, the window, and the
+#                                        shared-memory floor), shm_ratio_SIZE and
+#                                        shm_ratio_window_SIZE (each over the floor)
 #   bench/video_ratio.sh BUILD ROUNDS    for each clip FORM: video_seconds_FORM (the recorder),
 #                                        video_alone_seconds_FORM (ffmpeg alone on the pictures the
 #                                        recorder handed it), video_ratio_FORM (the first over the
@@ -129,7 +129,7 @@ measure() {
   fi
 }
 measure bench/dos_rate.sh "$build" 1
-measure bench/show_floor.sh "$build"
+measure bench/shm_ratio.sh "$build"
 measure bench/video_ratio.sh "$build" "$video_rounds"
 measure bench/web_cpu.sh "$build"
 if command -v Xvfb >/dev/null && [ -x "$build/apps/window/glasspane" ]; then
@@ -220,15 +220,15 @@ done
 # through X shared memory 18.2 times a second, the program and the X server together.
 printf "\n| showing a picture, 18.2 a second | processor | plain form | ratio |\n|---|---|---|---|\n"
 for size in 1280x1024 1920x1080 1600x1200; do
-  hack=$(value "show_hack_cpu_$size")
+  hack=$(value "shm_hack_$size")
   if [ -z "$hack" ]; then
-    echo "| the hack (--root) at $size | $(why show_floor) | shmfloor | |"
+    echo "| the hack (--root) at $size | $(why shm_ratio) | bench/shm_floor.c | |"
     continue
   fi
-  awk -v z="$size" -v h="$hack" -v f="$(value "show_floor_cpu_$size")" -v r="$(value "show_ratio_$size")" \
-      -v w="$(value "show_window_cpu_$size")" -v wr="$(value "show_window_ratio_$size")" 'BEGIN {
-    printf "| the hack (--root) at %s | %.1f %% of a core | shmfloor %.1f %% | %.2f |\n", z, h, f, r
-    if (w != "") printf "| the window at %s | %.1f %% of a core | shmfloor %.1f %% | %.2f |\n", z, w, f, wr }'
+  awk -v z="$size" -v h="$hack" -v f="$(value "shm_floor_$size")" -v r="$(value "shm_ratio_$size")" \
+      -v w="$(value "shm_window_$size")" -v wr="$(value "shm_ratio_window_$size")" 'BEGIN {
+    printf "| the hack (--root) at %s | %.1f %% of a core | shm_floor %.1f %% | %.2f |\n", z, h, f, r
+    if (w != "") printf "| the window at %s | %.1f %% of a core | shm_floor %.1f %% | %.2f |\n", z, w, f, wr }'
 done
 
 # Each clip form beside ffmpeg alone on the very pictures the recorder handed it; and beside the
