@@ -236,15 +236,23 @@ done
 printf "\n| recorder, a 20-second clip (1,400 passes) | measured | ffmpeg alone on the same pictures | ratio |\n|---|---|---|---|\n"
 video_forms=$(awk '$1 ~ /^video_seconds_/ { sub(/^video_seconds_/, "", $1); print $1 }' "$figures")
 [ -n "$video_forms" ] || echo "| every clip form | $(why video_ratio) | | |"
+# A clip form's name as a person asks for it.
+clip() {
+  case $1 in
+  sharing | mp4_for_sharing) echo "mp4, --for-sharing" ;;
+  mp4_square) echo "mp4, --size 1280x960" ;;
+  *) echo "$1" ;;
+  esac
+}
 for form in $video_forms; do
-  awk -v f="$form" -v r="$(value "video_seconds_$form")" -v a="$(value "video_alone_seconds_$form")" \
+  awk -v f="$(clip "$form")" -v r="$(value "video_seconds_$form")" -v a="$(value "video_alone_seconds_$form")" \
       -v q="$(value "video_ratio_$form")" -v same="$(value "video_same_output_$form")" 'BEGIN {
     if (a == "") printf "| %s | %.2f s | not measured (the script times no encode of the same pictures) | |\n", f, r
     else printf "| %s | %.2f s | %.2f s%s | %.2f |\n", f, r, a, same == 1 ? ", the same file" : "", q }'
 done
 printf "\n| recorder, a 20-second clip (1,400 passes) | measured | the plain encode: 1,400 frames of testsrc2 | ratio |\n|---|---|---|---|\n"
 for form in $video_forms; do
-  awk -v f="$form" -v r="$(value "video_seconds_$form")" -v p="$(value "video_plain_seconds_$form")" \
+  awk -v f="$(clip "$form")" -v r="$(value "video_seconds_$form")" -v p="$(value "video_plain_seconds_$form")" \
       -v q="$(value "video_plain_ratio_$form")" 'BEGIN {
     if (p == "") printf "| %s | %.2f s | not measured | |\n", f, r
     else printf "| %s | %.2f s | %.2f s | %.2f |\n", f, r, p, q }'
