@@ -5,6 +5,7 @@
 // emulator's screenshot key among them, leave the picture held. Passes before PASS draw nothing: each pass rewrites
 // the whole picture, and they still read their clock, advance the lights and switch pages.
 #include "frame/system.h"
+#include "display/display.h"
 #include "cli/arguments.h"
 #include "run/simulated_clock.h"
 #include "pages_file.h"
@@ -23,7 +24,13 @@ public:
     TimeOfDay timeOfDay() override { return timeOfDayAtTick(tick_); }
     void exitProgram(std::uint8_t code) override { machine_.exitProgram(code); }
     void setVideoMode(std::uint8_t mode) override { machine_.setVideoMode(mode); }
-    void outWord(std::uint16_t port, std::uint16_t value) override { machine_.outWord(port, value); }
+    // A pass that draws nothing enables no plane, so that what it writes into video memory
+    // straight, past writeVideoMemory, reaches none either.
+    void outWord(std::uint16_t port, std::uint16_t value) override {
+        constexpr std::uint16_t NoPlane = mapMaskWrite(0) & 0x00FFu;  // the map mask's index, value 0
+        const bool mapMask = port == SequencerPort && (value & 0x00FFu) == NoPlane;
+        machine_.outWord(port, mapMask && !drawing_ ? NoPlane : value);
+    }
     void outByte(std::uint16_t port, std::uint8_t value) override { machine_.outByte(port, value); }
     std::uint8_t inByte(std::uint16_t port) override { return machine_.inByte(port); }
     void writeVideoMemory(std::uint16_t offset, std::span<const std::uint8_t> bytes) override {

@@ -23,7 +23,6 @@ constexpr std::uint8_t MaximumScanLine = 0x09;
 constexpr std::uint8_t MemoryMode = 0x04;
 constexpr std::uint8_t ModeControl = 0x17;
 constexpr std::uint8_t UnderlineLocation = 0x14;
-constexpr std::uint8_t MapMask = 0x02;
 
 constexpr std::uint16_t LineBytes = 80;        // per screen line and plane
 constexpr std::uint16_t RowBytes = 2 * LineBytes;  // a frame row: its red/blue and green lines
@@ -65,7 +64,7 @@ bool presentFrame(Platform& platform, ConstColorFrame frame) {
     // One frame row of one plane at a time: its red/blue line, then its green line.
     std::array<std::uint8_t, RowBytes> linePair;
     for (std::uint8_t plane = 0; plane < 4; ++plane) {
-        platform.outWord(SequencerPort, indexed(MapMask, static_cast<std::uint8_t>(1u << plane)));
+        platform.outWord(SequencerPort, mapMaskWrite(plane));
         for (std::uint16_t row = 0; row < 200; ++row) {
             const std::uint8_t* pixel = frame.data() + std::size_t{row} * 1280u + std::size_t{4u} * plane;
             for (std::uint16_t c = 0; c < LineBytes; ++c, pixel += 16) {
@@ -204,7 +203,7 @@ bool presentThroughMap(Platform& platform, ConstLinePairWindow linePairs, ConstR
                        PlanePictures planes) {
     drawPlanePictures(linePairs, map, planes);
     for (std::uint8_t plane = 0; plane < 4; ++plane) {
-        platform.outWord(SequencerPort, indexed(MapMask, static_cast<std::uint8_t>(1u << plane)));
+        platform.outWord(SequencerPort, mapMaskWrite(plane));
         platform.writeVideoMemory(0, planes.subspan(std::size_t{plane} * PlanePictureBytes, PlanePictureBytes));
     }
     return platform.inByte(KeyboardDataPort) == EscPressCode;

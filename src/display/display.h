@@ -19,6 +19,12 @@ constexpr std::uint8_t greenEntry(std::uint8_t green) {
     return static_cast<std::uint8_t>(0xF0 | (green >> 4));
 }
 
+// The 16-bit write to the sequencer port after which video memory writes reach plane 0..3 alone:
+// the map mask (index 02h) with the plane's bit.
+constexpr std::uint16_t mapMaskWrite(std::uint8_t plane) {
+    return static_cast<std::uint16_t>(0x02 | ((1u << plane) << 8));
+}
+
 // Mode 13h, the four register writes that make it 320 × 400 planar, the palette, a black screen.
 void setDisplayMode(Platform& platform);
 

@@ -67,6 +67,13 @@ public:
         return LinePairWindow{reinterpret_cast<std::uint16_t*>(at(MemoryPlan::ColorFrameAt) + PlanePicturesBytes),
                               LinePairWindowEntries};
     }
+    // Behind the line-pair window, the rest of the ColorFrame's memory: tables that such a pass
+    // may keep from one pass to the next, zeroed with the frame at every page switch.
+    static constexpr std::uint32_t PassTablesBytes = ColorFrameBytes - PlanePicturesBytes - 2u * LinePairWindowEntries;
+    std::span<std::uint8_t, PassTablesBytes> passTables() const {
+        return std::span<std::uint8_t, PassTablesBytes>{
+            at(MemoryPlan::ColorFrameAt) + PlanePicturesBytes + 2u * LinePairWindowEntries, PassTablesBytes};
+    }
 
     // The two planes that a page build borrows.
     ReliefPlane firstReliefPlane() const { return ReliefPlane{at(MemoryPlan::ColorFrameAt), ReliefPlaneBytes}; }

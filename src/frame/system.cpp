@@ -2,7 +2,6 @@
 
 #include "display/display.h"
 #include "lights/disc_texture.h"
-#include "lights/light_render.h"
 #include "relief/page_relief.h"
 
 namespace glasspane {
@@ -38,18 +37,6 @@ void zeroWords(std::uint8_t* bytes, std::uint32_t count) {
 void clearWorkingMemory(std::uint8_t* workingMemory) { zeroWords(workingMemory, WorkingMemoryBytes); }
 
 void clearColorFrame(ColorFrame frame) { zeroWords(frame.data(), ColorFrameBytes); }
-
-bool presentLights(Platform& platform, const Buffers& buffers, const Lights& lights) {
-    // Each light's window is cut into its own buffer, the three become one line-pair window, and
-    // the map takes every pixel's two line bytes from it straight into the planes' lines.
-    const DiscTexture texture = buffers.discTexture();
-    for (std::uint8_t light = 0; light < 3; ++light) {
-        cutWindowOf(lights[light], texture, buffers.lightWindow(light));
-    }
-    const LinePairWindow linePairs = buffers.linePairWindow();
-    buildLinePairWindow(buffers.lightWindow(0), buffers.lightWindow(1), buffers.lightWindow(2), linePairs);
-    return presentThroughMap(platform, linePairs, buffers.refractionMap(), buffers.planePictures());
-}
 
 System::System(Platform& platform, PagePictures pictures) : platform_(platform), pictures_(pictures) {}
 

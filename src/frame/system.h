@@ -66,7 +66,9 @@ private:
 // The lights' part of a pass and its Esc poll: each light's window cut from the disc, the three
 // made one line-pair window, and the screen drawn through the refraction map straight into the
 // planes' lines (scratch in the ColorFrame's memory). It shows what renderLight(0, 2), (1, 1),
-// (2, 0) and presentFrame would, without storing the channels. True on Esc.
+// (2, 0) and presentFrame would, without storing the channels. True on Esc. In its own file
+// (present_lights.cpp), so that a build may link a form of its own: the DOS programs' is written
+// for the 386.
 bool presentLights(Platform& platform, const Buffers& buffers, const Lights& lights);
 
 // clearWorkingMemory and clearColorFrame: zeroing in 32-bit stores.

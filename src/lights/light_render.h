@@ -24,6 +24,9 @@ void renderChannel(ConstLightWindow window, ConstRefractionMap map, ColorFrame f
 // Projects the light and cuts its window from the texture: the first half of renderLight.
 void cutWindowOf(const LightState& light, ConstDiscTexture texture, LightWindow window);
 
+// Where the light's window starts: the texture offset of its cut's first byte (its top left).
+std::uint32_t windowOrigin(const LightState& light);
+
 // Projects the light, cuts its window from the texture and renders it into `channel` of the frame.
 void renderLight(const LightState& light, std::uint8_t channel, ConstDiscTexture texture,
                  LightWindow window, ConstRefractionMap map, ColorFrame frame);

@@ -486,9 +486,11 @@ def pages_file_faults(args, work):
 
 
 def frame_rate(args, work):
-    """The frame rate at a fixed 60000 cycles: a figure, not a pass or fail."""
+    """The frame rate at a fixed cycle count (60000 unless one is given): a figure, not a pass or
+    fail."""
+    cycles = int(args.cycles)
     dosbox = DosBox(args, work)
-    dosbox.configure(60000)
+    dosbox.configure(cycles)
     dosbox.batch("GLASSFPS 300")
     dosbox.start(240, headless=True)
     dosbox.wait()
@@ -499,7 +501,7 @@ def frame_rate(args, work):
                           f"output {dosbox.output()!r}")
     passes, hundredths = int(fields[0]), int(fields[3])
     tenths = passes * 1000 // hundredths
-    return (f"frame rate in DOSBox at 60000 cycles: {passes} passes in {hundredths} hundredths, "
+    return (f"frame rate in DOSBox at {cycles} cycles: {passes} passes in {hundredths} hundredths, "
             f"{tenths // 10}.{tenths % 10} passes a second")
 
 
@@ -566,6 +568,12 @@ def bochs(args, work):
     return f"{where}: one paragraph higher than fits; the memory message and exit code 1"
 
 
+def cycle_count(word):
+    if not word.isdigit() or not 1000 <= int(word) <= 1000000:
+        raise argparse.ArgumentTypeError(f"{word!r}: a cycle count is a whole number 1000..1000000")
+    return word
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--state", help="the display fixture's folder (display number, pid)")
@@ -589,7 +597,8 @@ def main():
     held_parser.add_argument("start")
     held_parser.add_argument("fps")
     held_parser.add_argument("held_pass")
-    commands.add_parser("frame-rate")
+    rate_parser = commands.add_parser("frame-rate")
+    rate_parser.add_argument("cycles", nargs="?", default="60000", type=cycle_count)
     commands.add_parser("pages-file-faults")
     bochs_parser = commands.add_parser("bochs")
     bochs_parser.add_argument("load_delta", choices=["0", "1"])
