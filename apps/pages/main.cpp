@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -36,6 +38,8 @@ namespace fs = std::filesystem;
 using glasspane::host::OutputFile;
 using glasspane::UsageExitCode;
 using glasspane::UserError;
+using glasspane::shownLine;
+using glasspane::shownName;
 
 // The preview as the glass shows it: each picture and its relief at 4:3 (640 × 480, its pixels as
 // tall as on the screen, scaled sharp as the window scales), the five pages one below the
@@ -97,9 +101,8 @@ struct Output {
 void writeOut(Output& output) {
     int fd = output.file->takeDescriptor();
     if (output.file->kind() == OutputFile::Kind::Stream) {
-        while ((fd = open(output.file->path().c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+        while ((fd = output.file->openStream()) < 0) {
         }
-        if (fd < 0) throw UserError(output.label + ": " + std::strerror(errno));
     }
     const bool written = writeAll(fd, output.bytes);
     const int writeError = errno;
@@ -118,16 +121,24 @@ void writeOutputs(std::vector<Output>& outputs) {
     for (Output& output : outputs) output.file->commit();
 }
 
-// Whether two names lead to one file (through links, "." and "..", or a second hard link).
+// Whether two names lead to one file (through links, "." and "..", a second hard link, or a
+// descriptor such as "-" and /dev/stdout).
 bool sameFile(const std::string& a, const std::string& b) {
+    const auto identity = [](const std::string& name, struct stat& status) {
+        if (const std::optional<int> descriptor = OutputFile::descriptorNamed(name)) return fstat(*descriptor, &status) == 0;
+        return stat(name.c_str(), &status) == 0;
+    };
+    struct stat first {}, second {};
+    if (identity(a, first) && identity(b, second)) return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
     std::error_code error;
-    if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
     return fs::weakly_canonical(a, error) == fs::weakly_canonical(b, error);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A name for standard output ("-", /dev/stdout) finds it closed, not the stand-in.
+    const bool outputOpen = glasspane::host::holdStandardStreams();
     CLI::App app{"glasspane-pages: sets your own words as glasspane's five page pictures and "
                  "writes the 40,000-byte file that --pages reads.",
                  "glasspane-pages"};
@@ -148,7 +159,7 @@ int main(int argc, char** argv) {
     std::string output;
     std::string preview;
     const glasspane::host::TextOptions words(app);
-    app.add_option("-o,--output", output, "the page pictures file to write")
+    app.add_option("-o,--output", output, "the page pictures file to write (- is standard output)")
         ->required()
         ->type_name("FILE");
     app.add_option("--preview", preview,
@@ -159,7 +170,7 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
-        std::fprintf(stderr, "glasspane-pages: %s (see --help)\n", e.what());
+        std::fprintf(stderr, "glasspane-pages: %s (see --help)\n", shownLine(e.what()).c_str());
         return UsageExitCode;
     }
     const std::vector<std::string> texts = words.texts();
@@ -177,13 +188,17 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);  // a pipe closed early shows as a failed write
     try {
         if (!preview.empty() && sameFile(output, preview))
-            throw UserError("--preview " + preview + ": names the same file as -o");
+            throw UserError("--preview " + shownName(preview) + ": names the same file as -o");
+        const std::string outputLabel = "-o " + shownName(output), previewLabel = "--preview " + shownName(preview);
+        for (const auto& [name, label] : {std::pair{&output, &outputLabel}, std::pair{&preview, &previewLabel}})
+            if (!outputOpen && OutputFile::descriptorNamed(*name) == STDOUT_FILENO)
+                throw UserError(*label + ": standard output is closed");
         std::vector<Output> outputs;
-        outputs.push_back({std::make_unique<OutputFile>(output, "-o " + output, true), "-o " + output,
+        outputs.push_back({std::make_unique<OutputFile>(output, outputLabel, true), outputLabel,
                            std::string(reinterpret_cast<const char*>(pages->data()), pages->size())});
         if (!preview.empty())
-            outputs.push_back({std::make_unique<OutputFile>(preview, "--preview " + preview, true),
-                               "--preview " + preview, previewPng(previewImage(*pages))});
+            outputs.push_back({std::make_unique<OutputFile>(preview, previewLabel, true), previewLabel,
+                               previewPng(previewImage(*pages))});
         writeOutputs(outputs);
     } catch (const UserError& error) {
         std::fprintf(stderr, "glasspane-pages: %s\n", error.what());

@@ -39,11 +39,11 @@ void checkFolder(const std::string& path) {
     std::error_code error;
     auto status = std::filesystem::status(folder, error);
     if (!std::filesystem::exists(status))
-        throw UserError("-o: the folder " + folder.string() + " does not exist");
+        throw UserError("-o: the folder " + shownName(folder.string()) + " does not exist");
     if (!std::filesystem::is_directory(status))
-        throw UserError("-o: " + folder.string() + " is not a folder");
+        throw UserError("-o: " + shownName(folder.string()) + " is not a folder");
     if (access(folder.string().c_str(), W_OK | X_OK) != 0)
-        throw UserError("-o: the folder " + folder.string() + " cannot be written");
+        throw UserError("-o: the folder " + shownName(folder.string()) + " cannot be written");
 }
 
 // 1234567 as "1,234,567".
@@ -66,7 +66,8 @@ std::string framesWritten(std::uint64_t count) {
 // The output's file (see files/output_file.h), its faults told as the -o they are about.
 class OutputFile : public host::OutputFile {
 public:
-    OutputFile(const std::string& path, bool streamsAllowed) : host::OutputFile(path, "-o " + path, streamsAllowed) {}
+    OutputFile(const std::string& path, bool streamsAllowed)
+        : host::OutputFile(path, "-o " + shownName(path), streamsAllowed) {}
 };
 
 // A raw file that would not fit is refused before the run.
@@ -78,7 +79,7 @@ void checkRoom(const std::string& path, const std::string& folderOf, std::uint64
     const std::uint64_t free = std::uint64_t{space.f_bavail} * space.f_frsize;
     const std::uint64_t frameBytes = std::uint64_t{FrameWidth} * ScreenLines;
     if (frames > free / frameBytes)
-        throw UserError("-o " + path + ": " + grouped(frames) + " frames need " +
+        throw UserError("-o " + shownName(path) + ": " + grouped(frames) + " frames need " +
                         grouped(frames * frameBytes) + " bytes, and its file system has " +
                         grouped(free) + " free");
 }
@@ -88,8 +89,7 @@ public:
     RawFileSink(const std::string& path, std::uint64_t frames) : output_(path, true) {
         if (output_.kind() == OutputFile::Kind::Stream) {
             int fd;
-            while ((fd = open(path.c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) stopIfAsked();
-            if (fd < 0) throw UserError("-o " + path + ": " + std::strerror(errno));
+            while ((fd = output_.openStream()) < 0) stopIfAsked();
             fd_ = fd;
         } else {
             checkRoom(path, output_.writeName(), frames);
@@ -110,7 +110,7 @@ public:
                     stopIfAsked();
                     continue;
                 }
-                throw UserError(output_.path() + ": " + std::strerror(errno) + " after " +
+                throw UserError(shownName(output_.path()) + ": " + std::strerror(errno) + " after " +
                                 std::to_string(frames_) + " frames");
             }
             at += written;
@@ -122,7 +122,7 @@ public:
     void finish() override {
         int fd = fd_;
         fd_ = -1;
-        if (close(fd) != 0) throw UserError(output_.path() + ": " + std::strerror(errno));
+        if (close(fd) != 0) throw UserError(shownName(output_.path()) + ": " + std::strerror(errno));
         stopIfAsked();
         output_.commit();
     }
@@ -130,9 +130,9 @@ public:
         if (fd_ >= 0) close(fd_);
         fd_ = -1;
         std::string left = output_.abandon();
-        return left.empty() ? framesWritten(frames_) + " to " + output_.path() : left;
+        return left.empty() ? framesWritten(frames_) + " to " + shownName(output_.path()) : left;
     }
-    std::string destination() const override { return "to " + output_.path(); }
+    std::string destination() const override { return "to " + shownName(output_.path()); }
 
 private:
     OutputFile output_;
@@ -142,10 +142,11 @@ private:
 
 class RawStdoutSink final : public FrameSink {
 public:
-    explicit RawStdoutSink(bool closed) {
-        if (closed) throw UserError("-o -: standard output is closed");
+    // `name` is "-" or a name that leads to standard output (/dev/stdout).
+    RawStdoutSink(bool closed, const std::string& name) {
+        if (closed) throw UserError("-o " + shownName(name) + ": standard output is closed");
         if (isatty(STDOUT_FILENO))
-            throw UserError("-o -: standard output is a terminal; send the frames to a file or a pipe");
+            throw UserError("-o " + shownName(name) + ": standard output is a terminal; send the frames to a file or a pipe");
     }
     void write(const pc::Picture& picture) override {
         checkScreen(picture);
@@ -231,10 +232,10 @@ public:
     void finish() override {}
     std::string abandon() override {
         if (frames_ == 0) return framesWritten(0);
-        return framesWritten(frames_) + " (" + pattern_.name(0) + " to " + pattern_.name(frames_ - 1) + ")";
+        return framesWritten(frames_) + " (" + shownName(pattern_.name(0)) + " to " + shownName(pattern_.name(frames_ - 1)) + ")";
     }
     std::string destination() const override {
-        return "to " + pattern_.name(0) + " .. " + pattern_.name(std::max<std::uint64_t>(frames_, 1) - 1);
+        return "to " + shownName(pattern_.name(0)) + " .. " + shownName(pattern_.name(std::max<std::uint64_t>(frames_, 1) - 1));
     }
 
 private:
@@ -276,9 +277,9 @@ public:
                 : host::writePng(path_, stage_, {host::StagePixelAcross, host::StagePixelDown}, error);
         if (!written) throw UserError(error);
     }
-    std::string abandon() override { return path_ + (existed_ ? " is left as it was" : " was not made"); }
+    std::string abandon() override { return shownName(path_) + (existed_ ? " is left as it was" : " was not made"); }
     std::string destination() const override {
-        return "to " + path_ + " (frame " + std::to_string(frames_ == 0 ? 0 : frames_ - 1) + ")";
+        return "to " + shownName(path_) + " (frame " + std::to_string(frames_ == 0 ? 0 : frames_ - 1) + ")";
     }
 
 private:
@@ -402,10 +403,10 @@ public:
         process_.reset();  // stops it if it still runs
         return output_.abandon();
     }
-    std::string destination() const override { return "to " + options_.output; }
+    std::string destination() const override { return "to " + shownName(options_.output); }
     std::string note() const override {
         if (options_.forSharing && clipFps(options_) != options_.fps)
-            return options_.output + " runs at a constant " + std::to_string(clipFps(options_)) +
+            return shownName(options_.output) + " runs at a constant " + std::to_string(clipFps(options_)) +
                    " frames a second for sharing: " + std::to_string(clipFrameOf(options_, frames_)) +
                    " frames, each the screen as it stood at its time";
         if (options_.size && (options_.video == VideoKind::Mp4 || options_.video == VideoKind::Webm) &&
@@ -585,7 +586,7 @@ std::unique_ptr<FrameSink> openFrameSink(const Options& options) {
     case OutputForm::RawFile:
         return std::make_unique<RawFileSink>(options.output, options.frames);
     case OutputForm::RawStdout:
-        return std::make_unique<RawStdoutSink>(options.standardOutputClosed);
+        return std::make_unique<RawStdoutSink>(options.standardOutputClosed, options.output);
     case OutputForm::PngFrames:
         return std::make_unique<PngSink>(options.output, *options.look, options.size, options.frames);
     case OutputForm::PngStill:

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "cli/arguments.h"
 #include "cli/run_options.h"
+#include "files/output_file.h"
 #include "shapes/buffers.h"
 
 namespace glasspane::record {
@@ -42,8 +45,9 @@ bool endsWith(std::string_view text, std::string_view end) {
 
 const char* Footer = R"(Output forms (chosen by the name given to -o):
   NAME.raw or -    each frame as 320 x 400 palette indices, row-major from the top line,
-                   128,000 bytes a frame and nothing else ("-" is standard output; then
-                   the credits text of --esc-at goes to standard error instead)
+                   128,000 bytes a frame and nothing else ("-" or /dev/stdout is standard
+                   output, written where it stands; then the credits text of --esc-at goes
+                   to standard error instead)
   PATTERN.png      one PNG a frame; PATTERN holds one integer field, e.g. frames/%05d.png,
                    numbered from 0. lines: the 320 x 400 indexed picture with its palette,
                    exact; blend: 320 x 200 RGB
@@ -120,7 +124,9 @@ std::string formatTimeOfDay(std::uint32_t hundredths) {
 }
 
 OutputForm outputFormOf(std::string_view name, VideoKind& video) {
-    if (name == "-") return OutputForm::RawStdout;
+    // Standard output takes raw frames, named "-" or by a name that leads to it (/dev/stdout).
+    const std::optional<int> descriptor = host::OutputFile::descriptorNamed(std::string(name));
+    if (descriptor == STDOUT_FILENO) return OutputForm::RawStdout;
     if (endsWith(name, ".raw")) return OutputForm::RawFile;
     if (endsWith(name, ".png")) {
         // A name with a field (anything but %%) is a series; one without, a single still.
@@ -142,12 +148,13 @@ OutputForm outputFormOf(std::string_view name, VideoKind& video) {
             return OutputForm::Video;
         }
     }
-    // A device or a named pipe takes raw frames whatever its name: -o /dev/null is a run
-    // that keeps nothing.
+    // A descriptor, a device or a named pipe takes raw frames whatever its name: -o /dev/null is
+    // a run that keeps nothing.
     struct stat status {};
+    if (descriptor) return OutputForm::RawFile;
     if (stat(std::string(name).c_str(), &status) == 0 && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode)))
         return OutputForm::RawFile;
-    throw UserError("-o " + std::string(name) +
+    throw UserError("-o " + shownName(name) +
                     ": not an output form (NAME.raw, -, PATTERN.png, NAME.png, NAME.mp4, .webm, "
                     ".mkv or .gif)");
 }
@@ -180,9 +187,9 @@ FramePattern::FramePattern(std::string_view pattern) : pattern_(pattern) {
             while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') conversion += pattern[j++], ++precisionDigits;
         }
         if (widthDigits > 3 || precisionDigits > 3)
-            throw UserError("-o " + pattern_ + ": the integer field is too wide for a file name");
+            throw UserError("-o " + shownName(pattern_) + ": the integer field is too wide for a file name");
         if (j >= pattern.size() || std::string_view("diu").find(pattern[j]) == std::string_view::npos)
-            throw UserError("-o " + pattern_ +
+            throw UserError("-o " + shownName(pattern_) +
                             ": a frame name pattern takes one integer field such as %d or %05d");
         conversion += "ll";
         conversion += pattern[j];
@@ -192,7 +199,7 @@ FramePattern::FramePattern(std::string_view pattern) : pattern_(pattern) {
         i = j;
     }
     if (fields != 1)
-        throw UserError("-o " + pattern_ + ": a frame name pattern needs exactly one integer "
+        throw UserError("-o " + shownName(pattern_) + ": a frame name pattern needs exactly one integer "
                         "field such as %05d, it has " + std::to_string(fields));
     checkLength(1);
 }
@@ -215,7 +222,7 @@ void FramePattern::checkLength(std::uint64_t frames) const {
     const std::size_t slash = longest.rfind('/');
     const std::size_t length = longest.size() - (slash == std::string::npos ? 0 : slash + 1);
     if (length > MostNameBytes)
-        throw UserError("-o " + pattern_ + ": its frame names would be " + std::to_string(length) +
+        throw UserError("-o " + shownName(pattern_) + ": its frame names would be " + std::to_string(length) +
                         " characters long, and a file name holds at most " + std::to_string(MostNameBytes));
 }
 
@@ -378,7 +385,7 @@ struct OutputOptions {
         if (options.form == OutputForm::PngFrames) FramePattern{output};
         if (forSharing) {
             if (options.form != OutputForm::Video || options.video != VideoKind::Mp4)
-                throw UserError("--for-sharing: makes an H.264 clip, so -o names an .mp4 file, not " + output);
+                throw UserError("--for-sharing: makes an H.264 clip, so -o names an .mp4 file, not " + shownName(output));
             options.look = host::findLook("blend");
             options.size = StillSize;
             options.forSharing = true;
@@ -388,7 +395,7 @@ struct OutputOptions {
             if (!parseByteSize(maxSize, bytes))
                 throw UserError("--max-size " + maxSize + ": not a size in bytes such as 8M, 500k or 2000000");
             if (options.form != OutputForm::Video || options.video != VideoKind::Mp4)
-                throw UserError("--max-size: caps the size of an .mp4 clip, not of " + output);
+                throw UserError("--max-size: caps the size of an .mp4 clip, not of " + shownName(output));
             options.maxBytes = bytes;
         }
         if (isRaw(options.form) && !options.look->indexed)

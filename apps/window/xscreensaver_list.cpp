@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "doors/exit_codes.h"
+#include "doors/shown_name.h"
+#include "doors/user_error.h"
+#include "files/output_file.h"
 
 namespace glasspane::window {
 
@@ -319,67 +322,59 @@ std::optional<UserFile> readUserFile(const std::string& option) {
     UserFile file;
     file.named = std::string(home) + "/.xscreensaver";
     file.path = file.named;
+    const std::string named = shownName(file.named);
     file.exists = ::lstat(file.named.c_str(), &file.status) == 0;
     if (!file.exists && errno != ENOENT) {
-        failed(option + ": " + file.named + ": " + std::strerror(errno));
+        failed(option + ": " + named + ": " + std::strerror(errno));
         return std::nullopt;
     }
     if (file.exists && S_ISLNK(file.status.st_mode)) {
         char resolved[PATH_MAX];
-        if (::realpath(file.named.c_str(), resolved) == nullptr) {
-            failed(option + ": " + file.named + " is a link to nothing that can be read (" +
-                   std::strerror(errno) + ")");
+        if (::stat(file.named.c_str(), &file.status) != 0 || ::realpath(file.named.c_str(), resolved) == nullptr) {
+            failed(option + ": " + named + " is " + host::brokenLinkReason(file.named, errno) + "; it was left as it is");
             return std::nullopt;
         }
         file.path = resolved;
-        if (::stat(file.path.c_str(), &file.status) != 0) {
-            failed(option + ": " + file.path + ": " + std::strerror(errno));
-            return std::nullopt;
-        }
     }
     if (file.exists && !S_ISREG(file.status.st_mode)) {
-        failed(option + ": " + file.named + " is not a regular file; it was left as it is");
+        failed(option + ": " + named + " is not a regular file; it was left as it is");
         return std::nullopt;
     }
     if (file.exists) {
         int error = 0;
         file.text = readFile(file.path, error);
         if (!file.text) {
-            failed(option + ": cannot read " + file.named + ": " + std::strerror(error));
+            failed(option + ": cannot read " + named + ": " + std::strerror(error));
             return std::nullopt;
         }
     }
     return file;
 }
 
-// Written beside the file and renamed over it, so that a failure leaves the file as it was;
-// false, with the line said, when it could not be.
+// Written beside the file and renamed over it (files/output_file.h: its owner, group and mode
+// kept; a read-only file or one with a second name refused), so that a failure leaves the file
+// as it was; false, with the line said, when it could not be.
 bool replaceUserFile(const UserFile& file, const std::string& text, const std::string& option) {
-    const std::size_t slash = file.path.rfind('/');
-    const std::string folder = file.path.substr(0, slash);
-    std::string temporary = folder + "/.xscreensaver-glasspane-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        failed(option + ": cannot write beside " + file.path + ": " + std::strerror(errno));
+    try {
+        host::OutputFile output(file.path, option + ": " + shownName(file.named), false);
+        const int fd = output.takeDescriptor();
+        bool written = writeAll(fd, text) && ::fsync(fd) == 0;
+        int error = errno;
+        if (::close(fd) != 0 && written) {
+            written = false;
+            error = errno;
+        }
+        if (!written) {
+            failed(option + ": cannot write " + shownName(file.path) + ": " + std::strerror(error) + "; " +
+                   shownName(file.named) + " was left as it was");
+            return false;
+        }
+        output.commit();
+        return true;
+    } catch (const UserError& refused) {
+        failed(refused.what());
         return false;
     }
-    const mode_t mode = file.exists ? (file.status.st_mode & 07777) : 0644;
-    bool written = ::fchmod(fd, mode) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-    int error = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (written && ::rename(temporary.c_str(), file.path.c_str()) != 0) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        ::unlink(temporary.c_str());
-        failed(option + ": cannot write " + file.path + ": " + std::strerror(error) + "; " + file.named +
-               " was left as it was");
-    }
-    return written;
 }
 
 }  // namespace
@@ -402,19 +397,19 @@ int addToXscreensaver() {
     if (!change) {
         return failed(defaultsPath == nullptr
                           ? option + ": the screensaver's own list of hacks was not found "
-                            "(is xscreensaver installed?); " + file->named + " was left as it was"
-                          : option + ": no list of hacks in " + defaultsPath + "; " + file->named +
+                            "(is xscreensaver installed?); " + shownName(file->named) + " was left as it was"
+                          : option + ": no list of hacks in " + defaultsPath + "; " + shownName(file->named) +
                                 " was left as it was");
     }
     if (change->unchanged) {
         std::printf("glasspane is already on the screensaver's list in %s; choose it in "
-                    "xscreensaver-settings\n", file->named.c_str());
+                    "xscreensaver-settings\n", shownName(file->named).c_str());
         return 0;
     }
     if (!replaceUserFile(*file, change->text, option)) return UsageExitCode;
     std::printf("glasspane added \"Glasspane\" to the screensaver's list in %s%s; choose it in "
                 "xscreensaver-settings\n",
-                file->named.c_str(), file->exists ? "" : " (a new file, with the screensaver's own list)");
+                shownName(file->named).c_str(), file->exists ? "" : " (a new file, with the screensaver's own list)");
     return 0;
 }
 
@@ -423,21 +418,21 @@ int removeFromXscreensaver() {
     const std::optional<UserFile> file = readUserFile(option);
     if (!file) return UsageExitCode;
     if (!file->exists) {
-        std::printf("glasspane is not on the screensaver's list: there is no %s\n", file->named.c_str());
+        std::printf("glasspane is not on the screensaver's list: there is no %s\n", shownName(file->named).c_str());
         return 0;
     }
     const std::optional<ProgramsListChange> change = removeGlasspaneFromPrograms(*file->text);
     if (!change)
-        return failed(option + ": glasspane's entry in " + file->named +
+        return failed(option + ": glasspane's entry in " + shownName(file->named) +
                       " runs across lines; it was left as it was, to be taken off by hand");
     if (change->unchanged) {
         std::printf("glasspane is not on the screensaver's list in %s; nothing to take off\n",
-                    file->named.c_str());
+                    shownName(file->named).c_str());
         return 0;
     }
     if (!replaceUserFile(*file, change->text, option)) return UsageExitCode;
     std::printf("glasspane taken off the screensaver's list in %s; every other line kept\n",
-                file->named.c_str());
+                shownName(file->named).c_str());
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "doors/shown_name.h"
 #include "doors/user_error.h"
 #include "files/file_kind.h"
 #include "shapes/buffers.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr std::size_t FileBytes = std::size_t{PagePictureBytes} * PageCount;
 
 [[noreturn]] void refuse(const std::string& path, const std::string& reason) {
-    throw UserError("--pages " + path + ": " + reason);
+    throw UserError("--pages " + shownName(path) + ": " + reason);
 }
 
 std::string sizeText(std::size_t bytes) {

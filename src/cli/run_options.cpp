@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/page_file.h"
+#include "doors/shown_name.h"
 #include "doors/user_error.h"
 #include "lettering/page_font.h"
 
@@ -168,12 +169,12 @@ std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* 
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);
-        throw UserError(std::string(e.what()) + " (see --help)");
+        throw UserError(shownLine(e.what()) + " (see --help)");
     }
     const std::vector<std::string> extras = app.remaining();
     for (const std::string& extra : extras)
-        if (extra.size() > 1 && extra[0] == '-') throw UserError(extra + ": not an option (see --help)");
-    if (!extras.empty()) throw UserError(extras.front() + ": not expected (see --help)");
+        if (extra.size() > 1 && extra[0] == '-') throw UserError(shownName(extra) + ": not an option (see --help)");
+    if (!extras.empty()) throw UserError(shownName(extras.front()) + ": not expected (see --help)");
     return std::nullopt;
 }
 

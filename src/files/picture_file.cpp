@@ -101,13 +101,13 @@ bool encodePng(int fd, std::string* memory, const PngLayout& layout, char* messa
 // failure never truncates what stood there, and a link stays a link.
 bool writeFile(const std::string& path, const PngLayout& layout, std::string& error) {
     try {
-        OutputFile output(path, path, false);
+        OutputFile output(path, shownName(path), false);
         const int fd = output.takeDescriptor();
         char message[128] = "";
         const bool written = encodePng(fd, nullptr, layout, message, sizeof message);
         const int closeError = close(fd) == 0 ? 0 : errno;
         if (!written || closeError != 0) {
-            error = path + ": " + (written ? std::strerror(closeError) : message);
+            error = shownName(path) + ": " + (written ? std::strerror(closeError) : message);
             return false;
         }
         output.commit();

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -257,6 +258,121 @@ TEST_F(PagesCommand, NamesOfTheSystemsLongestLengthWork) {
     ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
     EXPECT_EQ(fs::file_size(pictures), 40000u);
     EXPECT_TRUE(fs::exists(preview));
+}
+
+// Standard output, by "-" or by the system's names for it, takes the pictures where it stands: a
+// pipe gets them, a file opened for appending keeps its lines and gets them after; none is
+// replaced, and no file named "-" is made.
+TEST_F(PagesCommand, StandardOutputByAnyNameTakesThePicturesWhereItStands) {
+    ASSERT_EQ(run({"--text", "ok", "-o", file("own.bin"), "--preview", file("own.png")}).exitCode, 0);
+    const std::string pictures = readFile(file("own.bin")), preview = readFile(file("own.png"));
+    fs::remove("-");
+    const struct {
+        std::vector<std::string> outputs;
+        std::string expected;
+    } cases[] = {
+        {{"-o", "-"}, pictures},
+        {{"-o", "/dev/stdout"}, pictures},
+        {{"-o", "/proc/self/fd/1"}, pictures},
+        {{"-o", file("other.bin"), "--preview", "-"}, preview},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outputs.back());
+        std::vector<std::string> args{"--text", "ok"};
+        args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+        // Into a pipe.
+        host::ChildOptions options;
+        options.arguments = {GLASSPANE_PAGES_EXECUTABLE};
+        options.arguments.insert(options.arguments.end(), args.begin(), args.end());
+        options.output = host::ChildStream::pipe();
+        options.error = host::ChildStream::writeTo(file("stderr.txt"));
+        std::string piped;
+        {
+            host::ChildProcess child(options);
+            ASSERT_TRUE(child.started());
+            char buffer[65536];
+            for (ssize_t n; (n = read(child.output(), buffer, sizeof buffer)) > 0;) piped.append(buffer, static_cast<std::size_t>(n));
+            const auto status = child.wait(std::chrono::seconds(60));
+            ASSERT_TRUE(status.has_value());
+            EXPECT_EQ(status->shellCode(), 0) << readFile(file("stderr.txt"));
+        }
+        EXPECT_TRUE(piped == c.expected) << piped.size() << " bytes";
+        // Into a file opened for appending: its lines stay.
+        { std::ofstream(file("log.txt")) << "line 1\n"; }
+        options.output = host::ChildStream::file(file("log.txt"), O_WRONLY | O_APPEND);
+        const auto status = host::runToEnd(options);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(status->shellCode(), 0) << readFile(file("stderr.txt"));
+        EXPECT_TRUE(readFile(file("log.txt")) == "line 1\n" + c.expected);
+    }
+    EXPECT_FALSE(fs::exists("-"));
+}
+
+// A file an output would replace keeps its mode, and its owner and group when the superuser
+// replaces it; one that is read-only, or one file with a second name, is refused in one line.
+TEST_F(PagesCommand, AReplacedFileKeepsItsOwnerAndModeOrIsRefused) {
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool otherUsers;  // given to another user first: the superuser's case
+        bool secondLink;
+        const char* says;  // a refusal's words, or nullptr
+    } cases[] = {
+        {"mode.bin", 0640, false, false, nullptr},
+        {"users.bin", 0600, true, false, nullptr},
+        {"read-only.bin", 0444, false, false, "is read-only"},
+        {"linked.bin", 0644, false, true, "is one file with 2 names (hard links)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherUsers && geteuid() != 0) continue;  // only the superuser gives a file away
+        { std::ofstream(file(c.name)) << "keep"; }
+        if (c.secondLink) fs::create_hard_link(file(c.name), file("second name"));
+        if (c.otherUsers) {
+            ASSERT_EQ(chown(file(c.name).c_str(), 1000, 1000), 0);
+        }
+        ASSERT_EQ(chmod(file(c.name).c_str(), c.mode), 0);
+        struct stat before {};
+        ASSERT_EQ(stat(file(c.name).c_str(), &before), 0);
+        const Outcome outcome = run({"--text", "ok", "-o", file(c.name)});
+        struct stat after {};
+        ASSERT_EQ(stat(file(c.name).c_str(), &after), 0);
+        if (c.says) {
+            EXPECT_EQ(outcome.exitCode, 2);
+            EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
+            EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+            EXPECT_EQ(readFile(file(c.name)), "keep");
+        } else {
+            EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+            EXPECT_EQ(after.st_size, 40000);
+        }
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        if (c.secondLink) {
+            EXPECT_EQ(readFile(file("second name")), "keep");
+        }
+    }
+}
+
+// A name with a newline or an escape is shown escaped, so that a refusal stays one line.
+TEST_F(PagesCommand, ANameIsShownOnOneLine) {
+    const struct {
+        std::vector<std::string> outputs;
+        const char* shown;
+    } cases[] = {
+        {{"-o", file("no\nfolder") + "/own.bin"}, "no\\nfolder/own.bin\": the folder"},
+        {{"-o", file("own.bin"), "--preview", file("no\x1b[2J") + "/own.png"}, "no\\x1b[2J/own.png\": the folder"},
+        {{"-o", file("own.bin"), "stray\nargument"}, "stray\\nargument"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--text", "ok"};
+        args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+        const Outcome outcome = run(args);
+        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.shown), std::string::npos) << outcome.err;
+    }
 }
 
 }  // namespace

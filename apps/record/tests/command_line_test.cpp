@@ -49,6 +49,13 @@ protected:
         fs::create_directory(file("full.mkv"));
         writeFile(file("full.mkv/mine"), "x", 1);
         fs::create_directory(file("frames.raw"));
+        // A file the user made read-only, one file with two names, and links that lead round.
+        writeFile(file("read-only.raw"), "x", 1);
+        fs::permissions(file("read-only.raw"), fs::perms(0444));
+        writeFile(file("linked.mkv"), "x", 1);
+        fs::create_hard_link(file("linked.mkv"), file("second-name.mkv"));
+        fs::create_symlink("round.raw", file("loop.raw"), ignored);
+        fs::create_symlink("loop.raw", file("round.raw"), ignored);
     }
 };
 
@@ -98,6 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"FramesHexadecimal", {"--frames", "0x10", "-o", Raw}, "--frames 0x10", "out.raw"},
         ErrorCase{"UnknownOptionNamedFirst", {"--frams", "5", "-o", Raw}, "--frams: not an option", "out.raw"},
         ErrorCase{"StrayArgument", {"5", "-o", Raw}, "5: not expected", "out.raw"},
+        ErrorCase{"StrayArgumentOfTwoLines", {"two\nlines", "-o", Raw}, "\"two\\nlines\": not expected", "out.raw"},
         ErrorCase{"NoFrames", {"--frames", "0", "-o", Raw}, "--frames", "out.raw"},
         ErrorCase{"NoSeconds", {"--seconds", "0", "-o", Raw}, "--seconds", "out.raw"},
         ErrorCase{"LessThanAFrame", {"--seconds", "0.001", "-o", Raw}, "less than one frame", "out.raw"},
@@ -123,6 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PatternNameTooLong", {"--frames", "2", "-o", "@/f%300d.png"}, "would be 305 characters long"},
         ErrorCase{"FolderMissing", {"--frames", "2", "-o", "@/nowhere/out.raw"}, "does not exist"},
         ErrorCase{"FolderMissingForFrames", {"--frames", "2", "-o", "@/nowhere/%04d.png"}, "does not exist"},
+        ErrorCase{"FolderMissingOfTwoLines", {"--frames", "2", "-o", "@/no\nwhere/out.raw"}, "/no\\nwhere\" does not exist"},
+        ErrorCase{"UnknownFormWithAnEscape", {"-o", "@/out\x1b[2J.avi"}, "/out\\x1b[2J.avi\": not an output form"},
+        ErrorCase{"ReadOnlyRaw", {"--frames", "2", "-o", "@/read-only.raw"}, "is read-only", nullptr, "read-only.raw"},
+        ErrorCase{"HardLinkedVideo", {"--frames", "2", "-o", "@/linked.mkv"}, "is one file with 2 names (hard links)", nullptr, "second-name.mkv"},
+        ErrorCase{"LinksThatLeadRound", {"--frames", "2", "-o", "@/loop.raw"}, "is a symbolic link that leads round in a loop", nullptr, "round.raw"},
         ErrorCase{"FolderIsAFile", {"--frames", "2", "-o", "@/a-file/out.mkv"}, "is not a folder"},
         ErrorCase{"PagesMissing", {"--pages", "@/none.bin", "-o", Raw}, "--pages", "out.raw"},
         ErrorCase{"PagesShort", {"--pages", "@/short.bin", "-o", Raw}, "39999 bytes", "out.raw"},

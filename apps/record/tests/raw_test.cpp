@@ -2,6 +2,9 @@
 // given, Esc at a pass, and the credits text that follows on standard output or error.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+
 #include <algorithm>
 #include <ostream>
 #include <unistd.h>
@@ -73,6 +76,56 @@ TEST_F(RecordTest, StandardOutputCarriesTheSameFramesAsAFile) {
     Outcome toStdout = record({"--start", "06:00:00.00", "--frames", "8", "-o", "-"}, folder_);
     ASSERT_EQ(toStdout.exitCode, 0) << toStdout.err;
     EXPECT_EQ(toStdout.out, readFile(file("out.raw")));
+}
+
+// Standard output, by "-" or by the system's names for it, takes the frames where it stands: a
+// pipe gets them, a file opened for appending keeps what it held and gets them after; a name
+// for another descriptor takes them too.
+TEST_F(RecordTest, StandardOutputByAnyNameTakesTheFramesWhereItStands) {
+    const std::vector<std::string> args{"--start", "06:00:00.00", "--frames", "3", "-o"};
+    std::vector<std::string> toFile = args;
+    toFile.push_back(file("out.raw").string());
+    ASSERT_EQ(record(toFile, folder_).exitCode, 0);
+    const std::string frames = readFile(file("out.raw"));
+    for (const char* name : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(name);
+        host::ChildOptions options;
+        options.arguments = {GLASSPANE_RECORD_EXECUTABLE};
+        options.arguments.insert(options.arguments.end(), args.begin(), args.end());
+        options.arguments.push_back(name);
+        options.output = host::ChildStream::pipe();
+        options.error = host::ChildStream::writeTo(file("stderr.txt").string());
+        std::string piped;
+        {
+            host::ChildProcess child(options);
+            ASSERT_TRUE(child.started());
+            char buffer[65536];
+            for (ssize_t n; (n = read(child.output(), buffer, sizeof buffer)) > 0;)
+                piped.append(buffer, static_cast<std::size_t>(n));
+            const auto status = child.wait(std::chrono::seconds(60));
+            ASSERT_TRUE(status.has_value());
+            EXPECT_EQ(status->shellCode(), 0) << readFile(file("stderr.txt"));
+        }
+        EXPECT_TRUE(piped == frames) << piped.size() << " bytes";
+
+        writeFile(file("log.raw"), "earlier", 7);
+        std::vector<std::string> named = args;
+        named.push_back(name);
+        const Outcome appended = record(named, folder_, std::nullopt,
+                                        host::ChildStream::file(file("log.raw").string(), O_WRONLY | O_APPEND));
+        EXPECT_EQ(appended.exitCode, 0) << appended.err;
+        EXPECT_TRUE(readFile(file("log.raw")) == "earlier" + frames);
+    }
+    // Another descriptor, open for appending (the shell's 3>>log.raw), which the child inherits.
+    writeFile(file("log.raw"), "earlier", 7);
+    const int appending = open(file("log.raw").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(appending, 0);
+    std::vector<std::string> named = args;
+    named.push_back("/dev/fd/" + std::to_string(appending));
+    const Outcome appended = record(named, folder_);
+    close(appending);
+    EXPECT_EQ(appended.exitCode, 0) << appended.err;
+    EXPECT_TRUE(readFile(file("log.raw")) == "earlier" + frames);
 }
 
 TEST_F(RecordTest, SecondsCountFramesAtTheChosenRate) {

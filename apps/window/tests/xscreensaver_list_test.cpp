@@ -337,5 +337,56 @@ TEST_F(AddToXscreensaver, RemoveTakesGlasspaneOffEachKindOfFile) {
     }
 }
 
+// The superuser (sudo) editing a user's list leaves the file the user's: its owner, group and
+// mode kept. A file that is read-only, or one file with a second name, is refused in one line
+// and left as it was.
+TEST_F(AddToXscreensaver, TheUsersFileStaysTheUsersOrIsRefused) {
+    const std::string settings = "programs: maze --root \\n\n";
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool otherUser;  // the file is another user's: the superuser's case
+        bool secondLink;
+        const char* says;  // a refusal's words, or nullptr
+    } cases[] = {
+        {"another user's", 0600, true, false, nullptr},
+        {"read-only", 0400, false, false, "is read-only"},
+        {"a second name", 0600, false, true, "is one file with 2 names (hard links)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherUser && geteuid() != 0) continue;  // only the superuser gives a file away
+        fs::remove_all(home_);
+        fs::create_directories(home_);
+        const fs::path file = home_ / ".xscreensaver";
+        std::ofstream(file) << settings;
+        if (c.secondLink) fs::create_hard_link(file, home_ / "saved-settings");
+        if (c.otherUser) {
+            ASSERT_EQ(::chown(file.c_str(), 1000, 1000), 0);
+        }
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        const Outcome outcome = run();
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        if (c.says) {
+            EXPECT_EQ(outcome.code, 2);
+            EXPECT_EQ(lines(outcome.err), 1) << outcome.err;
+            EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
+            EXPECT_EQ(read(file), settings);
+        } else {
+            EXPECT_EQ(outcome.code, 0) << outcome.err;
+            EXPECT_EQ(read(file), addGlasspaneToPrograms(settings, "")->text);
+        }
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        for (const auto& entry : fs::directory_iterator(home_))
+            EXPECT_TRUE(entry.path().filename() == "saved-settings" || entry.path().filename() == ".xscreensaver")
+                << "left behind: " << entry.path();
+    }
+}
+
 }  // namespace
 }  // namespace glasspane::window
