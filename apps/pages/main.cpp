@@ -147,7 +147,8 @@ int main(int argc, char** argv) {
                "than five texts they repeat in order. Texts are UTF-8. A text whose letters "
                "would be under " + std::to_string(LeastLetterHeight) +
                " pixels high to fit, longer than " + std::to_string(MostCharacters) +
-               " letters, or with a character no face has, is refused; one whose face is not installed "
+               " letters, with a letter under more than " + std::to_string(MostMarks) +
+               " marks, or with a character no face has, is refused; one whose face is not installed "
                "names the package to install. Any script people write is set (faces of Debian's "
                "fonts-noto-core and fonts-noto-cjk after DejaVu Sans Bold). Right-to-left "
                "scripts run right to left; the direction marks and controls are honoured.") +

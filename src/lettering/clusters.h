@@ -18,6 +18,10 @@ std::size_t clusterCount(std::u32string_view text);
 // How many letters wide `text` reads: each cluster one, or two when its first character is wide.
 std::size_t readWidth(std::u32string_view text);
 
+// Whether `c` is a mark: an accent, a vowel sign, a tone mark, drawn on or beside the letter
+// before it.
+bool isMark(char32_t c);
+
 // Whether `c` is a wide character (East Asian Wide or Fullwidth).
 bool isWide(char32_t c);
 

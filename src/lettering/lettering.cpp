@@ -666,6 +666,17 @@ Outcome<SetPage> Typesetter::setPage(std::string_view text, int page) {
     for (const char32_t c : chars)
         if (isControl(c))
             return Result::refused(pageName(page) + ": the font has no letter for (" + codePointName(c) + ")");
+    // The marks on each letter, counted as drawn: through the joiners and direction controls
+    // between them.
+    std::size_t marks = 0, mostMarks = 0;
+    for (const char32_t c : chars) {
+        if (isDirectionControl(c) || isIgnorable(c)) continue;
+        marks = isMark(c) ? marks + 1 : 0;
+        mostMarks = std::max(mostMarks, marks);
+    }
+    if (mostMarks > MostMarks)
+        return Result::refused(pageName(page) + " (" + quote(chars) + ") has a letter with " + std::to_string(mostMarks) +
+                               " marks; a letter carries at most " + std::to_string(MostMarks));
 
     std::vector<Line> words;
     std::vector<std::size_t> widths;  // each line's, in letters as read
@@ -739,8 +750,15 @@ Outcome<SetPage> Typesetter::setPage(std::string_view text, int page) {
                 placed.push_back(PlacedOutline{&faces_->glyphs.at({glyph.face, glyph.glyph}).outline->get(),
                                                glyph.x + dx + faces_->strength() / 2,
                                                glyph.y + baseline, glyph.cluster});
-            if (!drawKeepingParts(faces_->library, placed, faces_->strength(), set.picture))
-                return Result::refused("the font's glyphs cannot be drawn");
+            switch (drawKeepingParts(faces_->library, placed, faces_->strength(), set.picture)) {
+                case Drawing::Drawn:
+                    break;
+                case Drawing::TooDense:
+                    return Result::refused(pageName(page) + " (" + quote(chars) + ") has more marks over one another on line " +
+                                           std::to_string(i + 1) + " than can be drawn; give its letters fewer marks");
+                case Drawing::Failed:
+                    return Result::refused(pageName(page) + ": FreeType failed to draw line " + std::to_string(i + 1));
+            }
         }
         set.em = em;
         set.letterHeight = letterHeight(em);

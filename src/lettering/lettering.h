@@ -44,6 +44,10 @@ inline constexpr char LineBreak = '/';
 inline constexpr std::size_t MostCharacters = 500;
 // And the most code points with their marks, so that no letter costs more than a few.
 inline constexpr std::size_t MostCodePoints = 4 * MostCharacters;
+// The most marks (accents, vowel signs, tone marks) one letter may carry: more than any script
+// stacks on one letter. Marks a face cannot stack pile up on their letter, and past this they
+// cost more than a page of letters.
+inline constexpr std::size_t MostMarks = 30;
 // A refusal quotes at most this many characters of a text.
 inline constexpr std::size_t MostQuoted = 48;
 

@@ -59,14 +59,46 @@ struct Mask {
     std::size_t count() const { return static_cast<std::size_t>(std::count(ink.begin(), ink.end(), 1)); }
 };
 
-// Draws `from` emboldened by (sx, sy), at `scale` times the page's resolution.
-bool render(FT_Library library, const FT_Outline& from, int scale, FT_Pos sx, FT_Pos sy, Mask& mask) {
+// The most edges of `outline`'s control polygon that meet the middle line of one row of its
+// raster, or of one column (26.6 units, rows and columns 64 wide). Each stretch of outline the
+// rasteriser keeps for a row crosses the row's middle line, and a curve keeps within its control
+// polygon, which thus meets the line at least as often: a bound on what the rasteriser keeps.
+int densestCrossing(const FT_Outline& outline, int rows, int columns) {
+    int densest = 0;
+    for (const bool across : {true, false}) {
+        const int cells = across ? rows : columns;
+        std::vector<int> change(static_cast<std::size_t>(cells) + 1, 0);
+        for (int c = 0, first = 0; c < outline.n_contours; first = outline.contours[c++] + 1)
+            for (int p = first; p <= outline.contours[c]; ++p) {
+                const FT_Vector& a = outline.points[p];
+                const FT_Vector& b = outline.points[p == outline.contours[c] ? first : p + 1];
+                const FT_Pos low = across ? std::min(a.y, b.y) : std::min(a.x, b.x);
+                const FT_Pos high = across ? std::max(a.y, b.y) : std::max(a.x, b.x);
+                // The rows (or columns) whose middle line the edge meets.
+                const auto from = static_cast<int>(std::max<FT_Pos>(ceilPixels(low - 32), 0));
+                const auto to = static_cast<int>(std::min<FT_Pos>(floorPixels(high - 32), cells - 1));
+                if (to < from) continue;
+                ++change[static_cast<std::size_t>(from)];
+                --change[static_cast<std::size_t>(to) + 1];
+            }
+        int meeting = 0;
+        for (int i = 0; i < cells; ++i) densest = std::max(densest, meeting += change[static_cast<std::size_t>(i)]);
+    }
+    return densest;
+}
+
+// Draws `from` emboldened by (sx, sy), at `scale` times the page's resolution. An outline that
+// encloses nothing (a stray point, a line drawn back on itself) has no ink to grow, and is drawn
+// as it is.
+Drawing render(FT_Library library, const FT_Outline& from, int scale, FT_Pos sx, FT_Pos sy, Mask& mask) {
     mask = Mask{};
     auto copy = copyOf(library, from);
-    if (!copy) return false;
+    if (!copy) return Drawing::Failed;
     FT_Outline& outline = copy->get();
-    if (outline.n_points == 0) return true;
-    if ((sx != 0 || sy != 0) && FT_Outline_EmboldenXY(&outline, sx, sy) != 0) return false;
+    if (outline.n_points == 0) return Drawing::Drawn;
+    if ((sx != 0 || sy != 0) && FT_Outline_Get_Orientation(&outline) != FT_ORIENTATION_NONE &&
+        FT_Outline_EmboldenXY(&outline, sx, sy) != 0)
+        return Drawing::Failed;
     if (scale != 1) {
         const FT_Matrix grow{static_cast<FT_Fixed>(scale) << 16, 0, 0, static_cast<FT_Fixed>(scale) << 16};
         FT_Outline_Transform(&outline, &grow);
@@ -87,13 +119,14 @@ bool render(FT_Library library, const FT_Outline& from, int scale, FT_Pos sx, FT
     bitmap.buffer = bits.data();
     bitmap.num_grays = 2;
     bitmap.pixel_mode = FT_PIXEL_MODE_MONO;
-    if (FT_Outline_Get_Bitmap(library, &outline, &bitmap) != 0) return false;
+    if (densestCrossing(outline, mask.height, mask.width) > MostEdgesAcross) return Drawing::TooDense;
+    if (FT_Outline_Get_Bitmap(library, &outline, &bitmap) != 0) return Drawing::Failed;
     mask.ink.assign(static_cast<std::size_t>(mask.width * mask.height), 0);
     for (int row = 0; row < mask.height; ++row)
         for (int x = 0; x < mask.width; ++x)
             if ((bits[static_cast<std::size_t>(row * pitch + x / 8)] >> (7 - x % 8)) & 1)
                 mask.ink[static_cast<std::size_t>((mask.height - 1 - row) * mask.width + x)] = 1;
-    return true;
+    return Drawing::Drawn;
 }
 
 // The counters: the pieces of background (side by side, not corner to corner) that the ink
@@ -245,13 +278,13 @@ std::size_t root(std::vector<std::size_t>& parent, std::size_t i) {
 
 }  // namespace
 
-bool drawKeepingParts(FT_Library library, std::span<const PlacedOutline> glyphs, FT_Pos strength,
+Drawing drawKeepingParts(FT_Library library, std::span<const PlacedOutline> glyphs, FT_Pos strength,
                       PagePicture& picture) {
     std::vector<std::unique_ptr<Outline>> placed;
     std::vector<std::vector<Contour>> pieces;
     for (const PlacedOutline& glyph : glyphs) {
         auto copy = copyOf(library, *glyph.outline);
-        if (!copy) return false;
+        if (!copy) return Drawing::Failed;
         FT_Outline_Translate(&copy->get(), glyph.x, glyph.y);
         addPieces(copy->get(), placed.size(), pieces);
         placed.push_back(std::move(copy));
@@ -261,7 +294,9 @@ bool drawKeepingParts(FT_Library library, std::span<const PlacedOutline> glyphs,
     std::vector<Mask> design(pieces.size());
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const auto outline = outlineOf(library, placed, pieces[i]);
-        if (!outline || !render(library, outline->get(), DesignScale, 0, 0, design[i])) return false;
+        if (!outline) return Drawing::Failed;
+        if (const Drawing d = render(library, outline->get(), DesignScale, 0, 0, design[i]); d != Drawing::Drawn)
+            return d;
     }
     std::vector<std::size_t> parent(pieces.size());
     std::iota(parent.begin(), parent.end(), std::size_t{0});
@@ -290,18 +325,20 @@ bool drawKeepingParts(FT_Library library, std::span<const PlacedOutline> glyphs,
     for (std::size_t p = 0; p < parts.size(); ++p) {
         const auto outline = outlineOf(library, placed, parts[p]);
         Mask plain;
-        if (!outline || !render(library, outline->get(), DesignScale, 0, 0, plain)) return false;
+        if (!outline) return Drawing::Failed;
+        if (const Drawing d = render(library, outline->get(), DesignScale, 0, 0, plain); d != Drawing::Drawn) return d;
         const std::vector<std::pair<int, int>> wanted = counters(plain);
         std::size_t found = 0;
         for (const auto& [sx, sy] : steps) {
-            if (!render(library, outline->get(), 1, sx, sy, drawn[p])) return false;
+            if (const Drawing d = render(library, outline->get(), 1, sx, sy, drawn[p]); d != Drawing::Drawn) return d;
             found = counters(drawn[p]).size();
             if (found >= wanted.size()) break;
         }
         if (found >= wanted.size()) continue;
         // Too small a counter for the threshold even unemboldened: fully emboldened, with a
         // pixel opened at the middle of each.
-        if (!render(library, outline->get(), 1, strength, strength, drawn[p])) return false;
+        if (const Drawing d = render(library, outline->get(), 1, strength, strength, drawn[p]); d != Drawing::Drawn)
+            return d;
         for (const auto& [x, y] : wanted) {
             const int px = floorDiv(x, DesignScale) - drawn[p].left;
             const int py = floorDiv(y, DesignScale) - drawn[p].bottom;
@@ -357,7 +394,7 @@ bool drawKeepingParts(FT_Library library, std::span<const PlacedOutline> glyphs,
             if (line[static_cast<std::size_t>(row * FrameWidth + x)] != 0)
                 picture[static_cast<std::size_t>(row * (FrameWidth / 8) + x / 8)] |=
                     static_cast<std::uint8_t>(0x80u >> (x % 8));
-    return true;
+    return Drawing::Drawn;
 }
 
 }  // namespace glasspane::lettering

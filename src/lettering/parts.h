@@ -32,6 +32,20 @@ namespace glasspane::lettering {
 inline constexpr int Clearance = 2;
 inline constexpr int MarkClearance = 3;
 
+// The most edges of a drawing's outline that may meet one row or one column of its raster.
+// FreeType's monochrome rasteriser keeps the edges that cross a row (and, in its second pass, a
+// column) in a pool of fixed size in bytes, counted in `long`s: a 64-bit desktop holds half as
+// many edges as the browser or Windows, where a `long` has 32 bits. A drawing past the bound is
+// refused on every host alike, before FreeType sees it; at the bound it fits the smaller pool.
+inline constexpr int MostEdgesAcross = 150;
+
+// What drawing a line came to.
+enum class Drawing {
+    Drawn,
+    TooDense,  // outlines over one another past MostEdgesAcross
+    Failed,    // FreeType failed (out of memory)
+};
+
 // A glyph's unhinted outline at its origin, and where that origin lies on the picture's raster:
 // 26.6 pixels, y up from the picture's bottom edge.
 struct PlacedOutline {
@@ -42,8 +56,8 @@ struct PlacedOutline {
 };
 
 // Draws one line's glyphs into `picture` by the rule above, `strength` (26.6) the full
-// emboldening. False when FreeType fails.
-bool drawKeepingParts(FT_Library library, std::span<const PlacedOutline> glyphs, FT_Pos strength,
+// emboldening; on TooDense or Failed the picture is left part drawn.
+Drawing drawKeepingParts(FT_Library library, std::span<const PlacedOutline> glyphs, FT_Pos strength,
                       PagePicture& picture);
 
 }  // namespace glasspane::lettering

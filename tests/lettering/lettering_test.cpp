@@ -156,6 +156,51 @@ TEST_F(LetteringTest, AHugeTextIsRefusedQuotingOnlyItsStart) {
     }
 }
 
+// Marks the face cannot stack pile onto their letter. Every host sets or refuses such a letter
+// alike, counting its marks as drawn (through the joiners and direction controls between them),
+// and a letter under marks too thick to draw is refused naming its page and its marks, never as
+// a fault of the font.
+TEST_F(LetteringTest, ALetterUnderTooManyMarksIsRefusedAlikeEverywhere) {
+    const auto times = [](std::string_view piece, std::size_t n) {
+        std::string text;
+        for (std::size_t i = 0; i < n; ++i) text.append(piece);
+        return text;
+    };
+    const std::string stroke = "\xCC\xB6";        // U+0336, a long stroke drawn over its letter
+    const std::string tilde = "\xCC\xB4";         // U+0334, a tilde drawn over its letter
+    const std::string acute = "\xCC\x81";         // U+0301, stacked above
+    const std::string vocalicLl = "\xE0\xB1\xA3";  // U+0C63, a Telugu vowel sign of many strokes
+    const std::string lrm = "\xE2\x80\x8E", zwj = "\xE2\x80\x8D";
+    const struct {
+        std::string text;
+        const char* says;  // nullptr: set
+    } cases[] = {
+        {"a" + times(stroke, 150), "has a letter with 150 marks; a letter carries at most 30"},
+        {"a" + times(tilde, 120), "has a letter with 120 marks"},
+        {"ok/a" + times(acute, MostMarks + 1), "has a letter with 31 marks"},
+        {"a" + times(stroke + lrm, 40), "has a letter with 40 marks"},  // one letter as drawn
+        {"a" + times(stroke + zwj, 40), "has a letter with 40 marks"},
+        {"a" + times(tilde, 30), "has more marks over one another on line 1 than can be drawn; give its "
+                                 "letters fewer marks"},
+        {"ok/\xE0\xB0\x95" + times(vocalicLl, 16), "on line 2 than can be drawn"},
+        {"a" + times(stroke, MostMarks), nullptr},
+        {"a" + times(tilde, 20), nullptr},
+        {times("a" + times(stroke, 20), 4), nullptr},  // marks on every letter, each letter's own
+        {"a\xD6\xB7", nullptr},  // U+05B7, whose outline holds a stray point
+    };
+    for (const auto& c : cases) {
+        const Outcome<SetPage> set = setter().setPage(c.text, 2);
+        if (c.says == nullptr) {
+            EXPECT_TRUE(set) << set.refusal;
+            continue;
+        }
+        ASSERT_FALSE(set) << c.says;
+        EXPECT_EQ(set.refusal.rfind("page 2 (\"", 0), 0u) << set.refusal;
+        EXPECT_NE(set.refusal.find(c.says), std::string::npos) << set.refusal;
+        EXPECT_EQ(set.refusal.find('\n'), std::string::npos) << set.refusal;
+    }
+}
+
 TEST_F(LetteringTest, NoTextsAndMoreThanFiveAreRefused) {
     EXPECT_FALSE(setPages(setter(), std::vector<std::string>{}));
     EXPECT_EQ(setPages(setter(), std::vector<std::string>(6, "word")).refusal,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ink.h"
+#include "lettering/parts.h"
 #include "relief/page_relief.h"
 
 namespace glasspane::lettering {
@@ -168,6 +169,48 @@ TEST(EveryPart, TheBuiltInPagesKeepTheirDots) {
         EXPECT_EQ(testing::inkPieces(testing::inkOf(picture)), p.pieces) << BuiltInTexts[p.page];
         EXPECT_EQ(testing::inkPieces(smoothedRelief(picture)), p.pieces) << BuiltInTexts[p.page];
     }
+}
+
+// Outlines drawn over one another: up to MostEdgesAcross edges meeting one row or column they
+// are drawn (the 64-bit desktop's rasteriser, whose pool is the smaller, holds them), past it
+// refused before FreeType sees them, on every host alike. Each square laid over the others adds
+// two edges across its rows and two across its columns; none lies on a middle line.
+TEST(EveryPart, OutlinesOverOneAnotherAreDrawnUpToTheBound) {
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    const auto drawSquares = [&](int count) {
+        std::vector<FT_Outline> squares(static_cast<std::size_t>(count));
+        std::vector<PlacedOutline> placed;
+        for (FT_Outline& square : squares) {
+            EXPECT_EQ(FT_Outline_New(library, 4, 1, &square), 0);
+            const FT_Vector corners[4] = {{0, 0}, {0, 20 * 64}, {20 * 64, 20 * 64}, {20 * 64, 0}};
+            for (int i = 0; i < 4; ++i) {
+                square.points[i] = corners[i];
+                square.tags[i] = FT_CURVE_TAG_ON;
+            }
+            square.contours[0] = 3;
+            placed.push_back(PlacedOutline{&square, 100 * 64, 100 * 64, 0});
+        }
+        PagePicture picture{};
+        const Drawing drawn = drawKeepingParts(library, placed, 0, picture);
+        for (FT_Outline& square : squares) FT_Outline_Done(library, &square);
+        return std::pair{drawn, testing::isSet(picture, 110, FrameHeight - 110)};
+    };
+    const struct {
+        int squares;
+        Drawing drawing;
+    } cases[] = {
+        {1, Drawing::Drawn},
+        {MostEdgesAcross / 2, Drawing::Drawn},
+        {MostEdgesAcross / 2 + 1, Drawing::TooDense},
+        {2 * MostEdgesAcross, Drawing::TooDense},  // more than any host's rasteriser holds
+    };
+    for (const auto& c : cases) {
+        const auto [drawing, inked] = drawSquares(c.squares);
+        EXPECT_EQ(drawing, c.drawing) << c.squares << " squares";
+        EXPECT_EQ(inked, c.drawing == Drawing::Drawn) << c.squares << " squares";
+    }
+    FT_Done_FreeType(library);
 }
 
 }  // namespace

@@ -1,14 +1,25 @@
 // A small static server for the browser build, on 127.0.0.1 only. `node server.mjs DIR [PORT]`
 // serves DIR and prints its address; tests import serve() and take a free port.
-// It serves regular files inside DIR and nothing else: a path that leads out of it (by "..", an
-// encoded separator or a symbolic link) is not found, a malformed address is answered 400, and
-// no request ends the server. Each answer carries its file's ETag, so a browser revalidates a
-// kept copy (a 304) instead of fetching it again, and a rebuilt file is always seen.
+// It serves the page's own files and nothing else: those the build lists in DIR's PageFiles (the
+// page, its scripts, programs, faces and icons; never the build's own files beside them, whose
+// text names the machine's folders), each a regular file inside DIR. A path that leads out of
+// it (by "..", an encoded separator or a symbolic link) is not found, a malformed address is
+// answered 400, and no request ends the server. A connection that sends no request within
+// IdleSeconds is closed, and at most MostHeld are held: a new one makes room by closing the
+// oldest that has no request in hand, so idle connections never crowd out a page. Each answer
+// carries its file's ETag, so a browser revalidates a kept copy (a 304) instead of fetching it
+// again, and a rebuilt file is always seen.
 import {createReadStream} from 'node:fs';
-import {realpath, stat} from 'node:fs/promises';
+import {readFile, realpath, stat} from 'node:fs/promises';
 import {createServer} from 'node:http';
-import {extname, join, normalize, sep} from 'node:path';
+import {extname, join, normalize, relative, sep} from 'node:path';
 import {fileURLToPath} from 'node:url';
+
+// The list of the page's files, one a line, relative to the folder (apps/web/make_service_worker.cmake
+// writes it with the service worker).
+export const PageFiles = 'page_files.txt';
+const IdleSeconds = 5;
+const MostHeld = 256;
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -29,14 +40,21 @@ function answer(response, status, text, headers = {}) {
   response.end(text + '\n');
 }
 
+// The page's files as the build lists them in `root`, read at each request so that a rebuild
+// is followed; throws when there is no list.
+async function pageFiles(root) {
+  const list = await readFile(join(root, PageFiles), 'utf8');
+  return new Set(list.split('\n').filter((line) => line !== ''));
+}
+
 // The file a request's path names inside `root` (its real path), or null when there is none
-// there; throws URIError on a malformed escape.
-async function fileOf(root, pathname) {
+// there or it is none of `page`'s files; throws URIError on a malformed escape.
+async function fileOf(root, pathname, page) {
   const path = decodeURIComponent(pathname);
   if (path.includes('\0')) throw new URIError('a NUL in the path');
   const named = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
   const inside = (file) => file.startsWith(root + sep);
-  if (!inside(named)) return null;
+  if (!inside(named) || !page.has(relative(root, named).split(sep).join('/'))) return null;
   const file = await realpath(named).catch(() => null);  // where a link really leads
   if (!file || !inside(file)) return null;
   const info = await stat(file).catch(() => null);
@@ -44,10 +62,18 @@ async function fileOf(root, pathname) {
 }
 
 // Serves `directory`; `served` (when given) is called with the path, status and body bytes of
-// every answer, for whoever counts what a page loads.
-export async function serve(directory, port = 0, served = () => {}) {
+// every answer, for whoever counts what a page loads. `idleSeconds` and `mostHeld` stand in for
+// IdleSeconds and MostHeld (the tests' shorter wait). Throws when the folder has no PageFiles.
+export async function serve(directory, port = 0, served = () => {},
+  {idleSeconds = IdleSeconds, mostHeld = MostHeld} = {}) {
   const root = await realpath(directory);
-  const server = createServer(async (request, response) => {
+  await pageFiles(root);
+  const idle = idleSeconds * 1000;
+  // No request's headers take longer than `idle` to come, nor does a kept-alive connection wait
+  // longer for its next request; a socket silent for `idle` (one that never sent a byte, or
+  // stopped reading its answer) is closed.
+  const server = createServer({headersTimeout: idle, requestTimeout: 2 * idle,
+    connectionsCheckingInterval: Math.min(idle, 1000) / 2}, async (request, response) => {
     let bytes = 0;
     const write = response.write.bind(response);
     const end = response.end.bind(response);
@@ -69,8 +95,13 @@ export async function serve(directory, port = 0, served = () => {}) {
         return;
       }
       let found;
+      const page = await pageFiles(root).catch(() => null);
+      if (!page) {
+        answer(response, 500, `the server failed: the folder holds no ${PageFiles} (it is not the page as built)`);
+        return;
+      }
       try {
-        found = await fileOf(root, new URL(request.url, 'http://127.0.0.1').pathname);
+        found = await fileOf(root, new URL(request.url, 'http://127.0.0.1').pathname, page);
       } catch (error) {
         if (!(error instanceof URIError || error instanceof TypeError)) throw error;
         answer(response, 400, 'bad request: a malformed address');
@@ -106,8 +137,30 @@ export async function serve(directory, port = 0, served = () => {}) {
     }
   });
   server.on('clientError', (error, socket) => {
-    if (socket.writable) socket.end('HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n');
-    else socket.destroy();
+    if (error.code === 'ERR_HTTP_REQUEST_TIMEOUT' || !socket.writable) socket.destroy();
+    else socket.end('HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n');
+  });
+  server.timeout = idle;
+  server.keepAliveTimeout = idle;
+  // The connections held, oldest first; those with a request in hand are busy.
+  const held = new Set();
+  const busy = new WeakSet();
+  server.on('connection', (socket) => {
+    if (held.size >= mostHeld) {
+      const oldestIdle = [...held].find((other) => !busy.has(other));
+      if (!oldestIdle) {
+        socket.destroy();  // every one is answering: this one waits for none of them
+        return;
+      }
+      oldestIdle.destroy();
+      held.delete(oldestIdle);
+    }
+    held.add(socket);
+    socket.on('close', () => held.delete(socket));
+  });
+  server.on('request', (request, response) => {
+    busy.add(request.socket);
+    response.on('close', () => busy.delete(request.socket));
   });
   return new Promise((done, fail) => {
     server.once('error', fail);
@@ -129,6 +182,11 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const info = await stat(directory).catch(() => null);
   if (!info || !info.isDirectory()) {
     console.error(`glasspane: ${directory} is not a folder to serve`);
+    process.exit(UsageExitCode);
+  }
+  const listed = await stat(join(directory, PageFiles)).catch(() => null);
+  if (!listed || !listed.isFile()) {
+    console.error(`glasspane: ${directory} holds no ${PageFiles}: it is not the browser page as the web preset builds it`);
     process.exit(UsageExitCode);
   }
   try {

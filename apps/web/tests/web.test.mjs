@@ -800,6 +800,15 @@ group('your own words', () => {
     ...sampleTexts().map(([script, text]) => [script, [text]]),
     ['faces mixed', ['Hi 你好！/नमस्ते สวัสดี', '한국어/日本語です', 'ሰላም/ආයුබෝවන්']],
     ['six Chinese', ['新年快乐如意']],
+    // Marks piled on a letter where the face cannot stack them, as many as the browser's
+    // rasteriser would hold and the desktop's would not, and a mark whose outline holds a stray
+    // point: the same answer, whichever host's FreeType draws them.
+    ['marks: 30 overlay strokes', ['a' + '\u0336'.repeat(30)]],
+    ['marks: 20 overlay tildes', ['a' + '\u0334'.repeat(20)]],
+    ['marks: a stray point', ['a\u05B7']],
+    ['refused: 120 overlay strokes', ['a' + '\u0336'.repeat(120)]],
+    ['refused: marks through direction marks', ['ok', 'a' + '\u0336\u200E'.repeat(60)]],
+    ['refused: 30 overlay tildes', ['a' + '\u0334'.repeat(30)]],
     ['refused: no letter', ['ok', 'a\u{10FFFD}b']],
     ['refused: a control character', ['a\u0001b']],
     ['refused: too wide', ['a line far too long for the glass to hold']],

@@ -259,6 +259,13 @@ saver-bad-input)
 pages)
   # glasspane-pages.exe writes the very bytes Linux's does, and refuses what Linux's refuses in
   # the same words.
+  # Marks piled on a letter where the face cannot stack them: as many as Windows' rasteriser
+  # would hold and Linux's would not.
+  strokes30=a strokes120=a tildes30=a
+  for n in $(seq 120); do
+    strokes120+=$'\xcc\xb6'
+    if [ "$n" -le 30 ]; then strokes30+=$'\xcc\xb6' tildes30+=$'\xcc\xb4'; fi
+  done
   i=0
   while IFS= read -r -d '' texts; do
     i=$((i + 1))
@@ -273,7 +280,7 @@ pages)
       cmp "$work/linux-$i.pages" "$work/windows-$i.pages" || { cp "$work"/*-"$i".pages "$out/"; fail "texts $i: the pages differ"; }
     fi
   done < <(printf '%s\0' "Hello" $'Grüße/aus Köln\nשלום עולם\nمرحبا\nΚαλημέρα/Привет' $'one\ntwo\nthree\nfour\nfive' \
-             $'你好世界\nनमस्ते\nสวัสดี\n안녕하세요' "🂡")
+             $'你好世界\nनमस्ते\nสวัสดี\n안녕하세요' "🂡" "$strokes30" "$strokes120" "$tildes30")
   ;;
 
 record)
