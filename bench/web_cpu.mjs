@@ -10,15 +10,16 @@
 //   web_pictures_plain the plain canvas page's new pictures a second in its round
 // A report, never a test. Run by bench/web_cpu.sh, which names what it needs.
 // Usage: node web_cpu.mjs PAGES-DIR SECONDS ROUNDS
-import {readFileSync, readdirSync} from 'node:fs';
+import {copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {createRequire} from 'node:module';
+import {tmpdir} from 'node:os';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const tests = join(here, '..', 'apps', 'web', 'tests');
 const {chromium} = createRequire(join(tests, 'package.json'))('playwright-core');
-const {serve} = await import(join(tests, 'server.mjs'));
+const {serve, PageFiles} = await import(join(tests, 'server.mjs'));
 
 const [pagesDir, secondsArgument, roundsArgument] = process.argv.slice(2);
 const seconds = Number(secondsArgument ?? 20);
@@ -57,8 +58,14 @@ function browserTicks() {
 const framesOf = (page) => page.evaluate(() => Number(document.body.dataset.frames ?? 0));
 const wait = (s) => new Promise((done) => setTimeout(done, s * 1000));
 
+// The plain page in a folder of its own, served as the built page is (the server serves the
+// files its folder lists).
+const plainDir = mkdtempSync(join(tmpdir(), 'glasspane-plain-canvas-'));
+process.on('exit', () => rmSync(plainDir, {recursive: true, force: true}));
+copyFileSync(join(here, 'plain_canvas.html'), join(plainDir, 'plain_canvas.html'));
+writeFileSync(join(plainDir, PageFiles), 'plain_canvas.html\n');
 const pages = await serve(pagesDir);
-const plain = await serve(here);
+const plain = await serve(plainDir);
 const executablePath = process.env.CHROMIUM || 'chromium';
 const browser = await chromium.launch({
   executablePath, headless: true,
