@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <csetjmp>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,8 @@
 #include "cli/run_options.h"
 #include "files/output_file.h"
 #include "files/picture_file.h"
+#include "files/stop_signals.h"
+#include "files/write_error.h"
 #include "pictures/sharp_scale.h"
 #include "doors/exit_codes.h"
 #include "lettering/lettering.h"
@@ -78,12 +81,111 @@ std::string previewPng(const GreyImage& preview) {
     return bytes;
 }
 
-// All of `bytes` to an open file; false with errno set when a write fails.
+// A signal that would end the tool asks it to stop instead: where it waits (a pipe with no
+// reader yet) it stops at once, and what it made is removed on the way out.
+volatile std::sig_atomic_t stopAskedBy = 0;
+#if !defined(_WIN32)
+// Armed while the tool waits in open() for a pipe's reader: a stop that comes just before the
+// wait begins would otherwise be seen only after it, that is never.
+sigjmp_buf stopWhileWaiting;
+volatile std::sig_atomic_t waiting = 0;
+#endif
+extern "C" void onStopSignal(int signal) {
+    if (stopAskedBy == 0) stopAskedBy = signal;
+#if !defined(_WIN32)
+    if (waiting != 0) {
+        waiting = 0;
+        siglongjmp(stopWhileWaiting, 1);
+    }
+#endif
+}
+struct Stopped {};
+void stopIfAsked() {
+    if (stopAskedBy != 0) throw Stopped{};
+}
+
+// Without SA_RESTART, so that an open or a write that waits is interrupted.
+void installStopHandlers() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : glasspane::host::stopSignals()) sigaction(signal, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);  // a pipe closed early shows as a failed write
+    std::signal(SIGXFSZ, SIG_IGN);  // a size limit too (EFBIG)
+}
+
+#if defined(_WIN32)
+// Windows raises its few signals on a thread of their own, and opens never wait for a reader.
+struct StopsHeld {
+    StopsHeld() {}
+    ~StopsHeld() {}
+};
+int openStream(const OutputFile& file, const std::string&) {
+    int fd;
+    while ((fd = file.openStream()) < 0) stopIfAsked();
+    return fd;
+}
+#else
+// The renames that put the outputs in place are not cut in two by a stop: both or neither.
+class StopsHeld {
+public:
+    StopsHeld() {
+        sigemptyset(&held_);
+        for (int signal : glasspane::host::stopSignals()) sigaddset(&held_, signal);
+        sigprocmask(SIG_BLOCK, &held_, &before_);
+    }
+    ~StopsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    StopsHeld(const StopsHeld&) = delete;
+    StopsHeld& operator=(const StopsHeld&) = delete;
+    const sigset_t& before() const { return before_; }
+
+private:
+    sigset_t held_;
+    sigset_t before_;
+};
+
+// A stream opened for writing: a descriptor the tool was given is copied at once; a device or
+// a named pipe is opened by its name, which for a pipe waits for its reader. The stops are held
+// but for that wait itself, in which nothing but open() runs, and a stop in it leaves it at once.
+// Throws Stopped, or UserError.
+int openStream(const OutputFile& file, const std::string& label) {
+    if (OutputFile::descriptorNamed(file.path())) {
+        stopIfAsked();
+        return file.openStream();
+    }
+    const StopsHeld held;
+    stopIfAsked();
+    volatile int fd = -1;
+    // Back here from the handler, with the stops held again (the mask of this moment).
+    if (sigsetjmp(stopWhileWaiting, 1) != 0) {
+        if (fd >= 0) close(fd);
+        throw Stopped{};
+    }
+    waiting = 1;
+    sigprocmask(SIG_SETMASK, &held.before(), nullptr);  // a stop already waiting comes in here
+    int opened;
+    while ((opened = open(file.path().c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    fd = opened;
+    const int openError = errno;
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, nullptr);
+    waiting = 0;
+    if (opened < 0) throw UserError(label + ": " + std::strerror(openError));
+    return opened;
+}
+#endif
+
+// All of `bytes` to an open file; false with errno set when a write fails. Throws Stopped.
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = write(fd, bytes.data(), bytes.size());
         if (written < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                stopIfAsked();
+                continue;
+            }
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -101,14 +203,19 @@ struct Output {
 void writeOut(Output& output) {
     int fd = output.file->takeDescriptor();
     if (output.file->kind() == OutputFile::Kind::Stream) {
-        while ((fd = output.file->openStream()) < 0) {
-        }
+        fd = openStream(*output.file, output.label);
     }
-    const bool written = writeAll(fd, output.bytes);
+    bool written = false;
+    try {
+        written = writeAll(fd, output.bytes);
+    } catch (const Stopped&) {
+        close(fd);
+        throw;
+    }
     const int writeError = errno;
     const int closeError = close(fd) == 0 ? 0 : errno;
-    if (!written) throw UserError(output.label + ": " + std::strerror(writeError));
-    if (closeError != 0) throw UserError(output.label + ": " + std::strerror(closeError));
+    if (!written) throw UserError(output.label + ": " + glasspane::host::writeErrorWords(writeError));
+    if (closeError != 0) throw UserError(output.label + ": " + glasspane::host::writeErrorWords(closeError));
 }
 
 // Both files or neither: each is written whole beside its name (a device or a pipe last, as
@@ -118,6 +225,8 @@ void writeOutputs(std::vector<Output>& outputs) {
         if (output.file->kind() != OutputFile::Kind::Stream) writeOut(output);
     for (Output& output : outputs)
         if (output.file->kind() == OutputFile::Kind::Stream) writeOut(output);
+    const StopsHeld held;
+    stopIfAsked();
     for (Output& output : outputs) output.file->commit();
 }
 
@@ -139,6 +248,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 int main(int argc, char** argv) {
     // A name for standard output ("-", /dev/stdout) finds it closed, not the stand-in.
     const bool outputOpen = glasspane::host::holdStandardStreams();
+    installStopHandlers();
     CLI::App app{"glasspane-pages: sets your own words as glasspane's five page pictures and "
                  "writes the 40,000-byte file that --pages reads.",
                  "glasspane-pages"};
@@ -186,22 +296,36 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "glasspane-pages: %s\n", pages.refusal.c_str());
         return UsageExitCode;
     }
-    std::signal(SIGPIPE, SIG_IGN);  // a pipe closed early shows as a failed write
+    std::vector<Output> outputs;
     try {
+        stopIfAsked();
         if (!preview.empty() && sameFile(output, preview))
             throw UserError("--preview " + shownName(preview) + ": names the same file as -o");
         const std::string outputLabel = "-o " + shownName(output), previewLabel = "--preview " + shownName(preview);
         for (const auto& [name, label] : {std::pair{&output, &outputLabel}, std::pair{&preview, &previewLabel}})
             if (!outputOpen && OutputFile::descriptorNamed(*name) == STDOUT_FILENO)
                 throw UserError(*label + ": standard output is closed");
-        std::vector<Output> outputs;
         outputs.push_back({std::make_unique<OutputFile>(output, outputLabel, true), outputLabel,
                            std::string(reinterpret_cast<const char*>(pages->data()), pages->size())});
-        if (!preview.empty())
-            outputs.push_back({std::make_unique<OutputFile>(preview, previewLabel, true), previewLabel,
-                               previewPng(previewImage(*pages))});
+        if (!preview.empty()) {
+            auto file = std::make_unique<OutputFile>(preview, previewLabel, true);
+            std::string picture = previewPng(previewImage(*pages));
+            outputs.push_back({std::move(file), previewLabel, std::move(picture)});
+            stopIfAsked();
+        }
         writeOutputs(outputs);
+    } catch (const Stopped&) {
+        // Each output says what became of it; a stream was written as far as it went.
+        std::string left;
+        for (Output& made : outputs) {
+            const std::string words = made.file->abandon();
+            if (!words.empty()) left += (left.empty() ? "" : ", ") + words;
+        }
+        std::fprintf(stderr, "glasspane-pages: stopped by %s; %s\n",
+                     glasspane::host::signalName(stopAskedBy).c_str(), left.empty() ? "nothing was written" : left.c_str());
+        return glasspane::SignalExitCodeBase + stopAskedBy;
     } catch (const UserError& error) {
+        outputs.clear();
         std::fprintf(stderr, "glasspane-pages: %s\n", error.what());
         return UsageExitCode;
     }

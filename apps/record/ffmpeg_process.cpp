@@ -39,6 +39,9 @@ FfmpegProcess::FfmpegProcess(const std::string& program, const std::vector<std::
         child.error = host::ChildStream::descriptor(messagesFile_);
     }
     child.ownProcessGroup = true;
+    // A recorder ended outright (SIGKILL) takes ffmpeg with it: seeing only its input's end,
+    // ffmpeg would take that for the last frame and complete the video.
+    child.endsWithParent = true;
     process_ = std::make_unique<host::ChildProcess>(child);
     if (!process_->started()) {
         int failed = process_->startError();
@@ -83,12 +86,12 @@ bool FfmpegProcess::write(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-int FfmpegProcess::finish() {
+host::ExitStatus FfmpegProcess::finish() {
     process_->closeInput();
     // The encoder may take a while over its last frames: a stop still counts until it ends.
     std::optional<host::ExitStatus> status;
     while (!(status = process_->wait(std::chrono::milliseconds(20)))) stopIfAsked();
-    return status->shellCode();
+    return *status;
 }
 
 std::string FfmpegProcess::messages() const {

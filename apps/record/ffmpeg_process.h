@@ -1,6 +1,7 @@
 // ffmpeg as a separate process reading raw frames from a pipe: started with an argument list,
 // never through a shell, in a process group of its own (a Ctrl-C at the terminal reaches the
-// recorder alone, which decides how the run ends); its messages are kept to be passed on when it fails.
+// recorder alone, which decides how the run ends), and ended with the recorder however the
+// recorder ends; its messages are kept to be passed on when it fails.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +27,9 @@ public:
     // stop interrupts it.
     bool write(std::span<const std::uint8_t> bytes);
 
-    // Closes its input and waits. Returns its exit status (0 is success; 128 + n after
-    // signal n). Throws Stopped when a stop comes first; the destructor then ends it.
-    int finish();
+    // Closes its input and waits. Returns how it ended. Throws Stopped when a stop comes first;
+    // the destructor then ends it.
+    host::ExitStatus finish();
     // Its messages on standard error, as one line.
     std::string messages() const;
 

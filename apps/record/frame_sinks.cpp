@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,10 +14,13 @@
 #include "ffmpeg_process.h"
 #include "stop_signal.h"
 #include "timed_stream.h"
+#include "unfinished_file.h"
 #include "yuv_picture.h"
 #include "pictures/look.h"
 #include "files/output_file.h"
 #include "files/picture_file.h"
+#include "files/stop_signals.h"
+#include "files/write_error.h"
 #include "pictures/sharp_scale.h"
 #include "pictures/stage_view.h"
 
@@ -63,12 +67,27 @@ std::string framesWritten(std::uint64_t count) {
     return "frames 0 to " + std::to_string(count - 1) + " were written";
 }
 
+// How ffmpeg ended, in words after "ffmpeg failed": its exit code, or the signal that ended it (a size limit is
+// named for what it is: ffmpeg gets the recorder's limit).
+std::string ffmpegEnding(const host::ExitStatus& status) {
+    if (status.signal == SIGXFSZ) return ": " + host::sizeLimitWords();
+    if (status.signal != 0) return ": ended by " + host::signalName(status.signal);
+    return " (exit code " + std::to_string(status.code) + ")";
+}
+
 // The output's file (see files/output_file.h), its faults told as the -o they are about.
 class OutputFile : public host::OutputFile {
 public:
     OutputFile(const std::string& path, bool streamsAllowed)
         : host::OutputFile(path, "-o " + shownName(path), streamsAllowed) {}
 };
+
+// Whether the output is written under a name of this run's own, beside the user's: only such a
+// file may be removed should the recorder be ended outright (UnfinishedFile).
+bool ownFile(const OutputFile& output) {
+    return output.kind() != OutputFile::Kind::Stream && output.writeName() != output.path() &&
+           output.writeName() != output.finalPath();
+}
 
 // A raw file that would not fit is refused before the run.
 void checkRoom(const std::string& path, const std::string& folderOf, std::uint64_t frames) {
@@ -94,6 +113,7 @@ public:
         } else {
             checkRoom(path, output_.writeName(), frames);
             fd_ = output_.takeDescriptor();
+            if (ownFile(output_)) unfinished_ = std::make_unique<UnfinishedFile>(output_.writeName());
         }
     }
     ~RawFileSink() override {
@@ -110,7 +130,7 @@ public:
                     stopIfAsked();
                     continue;
                 }
-                throw UserError(shownName(output_.path()) + ": " + std::strerror(errno) + " after " +
+                throw UserError(shownName(output_.path()) + ": " + host::writeErrorWords(errno) + " after " +
                                 std::to_string(frames_) + " frames");
             }
             at += written;
@@ -122,7 +142,7 @@ public:
     void finish() override {
         int fd = fd_;
         fd_ = -1;
-        if (close(fd) != 0) throw UserError(shownName(output_.path()) + ": " + std::strerror(errno));
+        if (close(fd) != 0) throw UserError(shownName(output_.path()) + ": " + host::writeErrorWords(errno));
         stopIfAsked();
         output_.commit();
     }
@@ -135,6 +155,7 @@ public:
     std::string destination() const override { return "to " + shownName(output_.path()); }
 
 private:
+    std::unique_ptr<UnfinishedFile> unfinished_;  // ends after the output has been put in place or removed
     OutputFile output_;
     int fd_ = -1;
     std::uint64_t frames_ = 0;
@@ -179,7 +200,7 @@ private:
     // `head -c` may take part of a frame.
     std::string failure(int error, std::size_t ofThisFrame) const {
         const std::uint64_t bytes = frames_ * std::uint64_t{FrameWidth} * ScreenLines + ofThisFrame;
-        std::string what = error == EPIPE ? "standard output closed" : std::string("standard output: ") + std::strerror(error);
+        std::string what = error == EPIPE ? "standard output closed" : "standard output: " + host::writeErrorWords(error);
         what += " after " + grouped(bytes) + (bytes == 1 ? " byte" : " bytes");
         if (ofThisFrame > 0 || frames_ == 0) what += " of frame " + std::to_string(frames_);
         else what += ", the end of frame " + std::to_string(frames_ - 1);
@@ -355,6 +376,7 @@ class VideoSink final : public FrameSink {
 public:
     explicit VideoSink(const Options& options) : options_(options), output_(options.output, false) {
         output_.closeFile();  // ffmpeg opens it by name
+        if (ownFile(output_)) unfinished_ = std::make_unique<UnfinishedFile>(output_.writeName());
         process_ = std::make_unique<FfmpegProcess>("ffmpeg", ffmpegArguments(options, output_.writeName()));
         if (handsDistinctPictures(options)) {
             const VideoSize size = videoSize(options);
@@ -395,8 +417,8 @@ public:
             const std::uint64_t last = clipFrameOf(options_, frames_) - 1;
             if (last > pendingFrame_) send(yuv_, last);
         }
-        int status = process_->finish();
-        if (status != 0) failed("", status);
+        const host::ExitStatus status = process_->finish();
+        if (!status.success()) failed("", status);
         output_.commit();
     }
     std::string abandon() override {
@@ -440,16 +462,17 @@ private:
             failed(" after " + std::to_string(frame) + " frames");
     }
     // `when` is empty or says after how many frames; `status` is known once it was waited for.
-    [[noreturn]] void failed(const std::string& when, int status = -1) {
-        if (status < 0) status = process_->finish();
+    [[noreturn]] void failed(const std::string& when, std::optional<host::ExitStatus> status = std::nullopt) {
+        if (!status) status = process_->finish();
         std::string messages = process_->messages();
-        std::string text = status != 0 ? "ffmpeg failed (exit code " + std::to_string(status) + ")" + when
-                                       : "ffmpeg stopped reading" + when;
+        std::string text = status->success() ? "ffmpeg stopped reading" + when
+                                             : "ffmpeg failed" + ffmpegEnding(*status) + when;
         if (!messages.empty()) text += ": " + messages;
         throw UserError(text);
     }
 
     Options options_;
+    std::unique_ptr<UnfinishedFile> unfinished_;  // ends after the output has been put in place or removed
     OutputFile output_;
     std::unique_ptr<FfmpegProcess> process_;  // ended before the output file is removed
     std::unique_ptr<TimedStream> stream_;     // for an encoder handed each distinct picture once
@@ -495,7 +518,10 @@ std::vector<std::string> ffmpegArguments(const Options& options, const std::stri
         : stage      ? std::to_string(host::StagePixelAcross) + "/" + std::to_string(host::StagePixelDown)
                      : std::to_string(look.aspectAcross) + "/" + std::to_string(look.aspectDown);
 
-    std::vector<std::string> a = {"-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
+    // -xerror: a trailer that cannot be written or a file that cannot be closed (a full disk
+    // under a webm, whose muxer holds its clusters until the end) is the run's failure, where
+    // ffmpeg would otherwise only say so and exit 0 with the file cut short.
+    std::vector<std::string> a = {"-hide_banner", "-nostdin", "-loglevel", "error", "-xerror", "-y"};
     auto add = [&a](std::initializer_list<std::string> more) { a.insert(a.end(), more); };
     if (handsDistinctPictures(options)) {
         // Timed pictures, kept as they come; the encoder counts time in the clip's frames, so each

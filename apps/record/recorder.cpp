@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/pages.h"
+#include "files/write_error.h"
 #include "frame_sinks.h"
 #include "run/host_clock.h"
 #include "doors/exit_codes.h"
@@ -29,7 +30,7 @@ std::uint32_t hundredthsOf(const TimeOfDay& time) {
 void writeConsole(std::FILE* stream, const char* name, std::string_view text) {
     if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fflush(stream) != 0)
         throw UserError(std::string("the credits text could not be written to ") + name + ": " +
-                        std::strerror(errno));
+                        host::writeErrorWords(errno));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #include "stop_signal.h"
 
 #include <csignal>
-#include <initializer_list>
+
+#include "files/stop_signals.h"
 
 namespace glasspane::record {
 
@@ -17,12 +18,7 @@ void installStopHandlers() {
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
-    // Every signal whose default is to end the process, but for the faults of the program
-    // itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) and SIGKILL.
-    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                       SIGIO, SIGPWR, SIGSTKFLT, SIGXCPU})
-        sigaction(signal, &action, nullptr);
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaction(signal, &action, nullptr);
+    for (int signal : host::stopSignals()) sigaction(signal, &action, nullptr);
     // A file grown past the size limit shows as a failed write (EFBIG), never as a sudden end.
     std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -5,8 +5,11 @@
 
 #include <csignal>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
+#include "doors/exit_codes.h"
+#include "files/stop_signals.h"
 #include "desktop_window.h"
 #include "frame/system.h"
 #include "run_ending.h"
@@ -20,18 +23,45 @@ char overdueCredits[sizeof CreditsText + 1];
 std::size_t overdueCreditsSize = 0;
 volatile std::sig_atomic_t endedCode = -1;  // the system's exit code once it has ended
 volatile std::sig_atomic_t deadlineArmed = 0;
+volatile std::sig_atomic_t endingSignal = 0;  // a signal that ends the program with 128 + it
+volatile std::sig_atomic_t endingSaid = 0;    // its line is written (once)
+// The signals' names, made before any signal: a handler cannot make them.
+char signalNames[NSIG][24];
 
 constexpr char OverdueLine[] = "glasspane: the display stopped answering; ended without it\n";
+constexpr char EndedBy[] = "glasspane: ended by ";
+constexpr char OverdueSuffix[] = "; the display stopped answering, so it ended without it\n";
 constexpr suseconds_t CloseDeadlineMicroseconds = 800000;
 
+void say(int fd, const char* text, std::size_t size) {
+    if (write(fd, text, size) < 0) {
+        // nothing more can be said where the stream cannot be written
+    }
+}
+
+// "glasspane: ended by SIGHUP" and `suffix`, once.
+void sayEnding(const char* suffix, std::size_t size) {
+    if (endingSaid != 0) return;
+    endingSaid = 1;
+    const char* name = signalNames[endingSignal];
+    say(STDERR_FILENO, EndedBy, sizeof EndedBy - 1);
+    say(STDERR_FILENO, name, std::string_view(name).size());
+    say(STDERR_FILENO, suffix, size);
+}
+
 extern "C" void closeOverdue(int) {
-    if (endedCode >= 0) _exit(endedCode);
-    if (write(STDOUT_FILENO, overdueCredits, overdueCreditsSize) < 0) {
-        // nothing more can be said where the console cannot be written
+    if (endedCode >= 0) {
+        if (endingSignal == 0) _exit(endedCode);
+        sayEnding("\n", 1);
+        _exit(SignalExitCodeBase + endingSignal);
     }
-    if (write(STDERR_FILENO, OverdueLine, sizeof OverdueLine - 1) < 0) {
+    say(STDOUT_FILENO, overdueCredits, overdueCreditsSize);
+    if (endingSignal == 0) {
+        say(STDERR_FILENO, OverdueLine, sizeof OverdueLine - 1);
+        _exit(NoDisplayExitCode);
     }
-    _exit(NoDisplayExitCode);
+    sayEnding(OverdueSuffix, sizeof OverdueSuffix - 1);
+    _exit(SignalExitCodeBase + endingSignal);
 }
 
 }  // namespace
@@ -39,6 +69,10 @@ extern "C" void closeOverdue(int) {
 void prepareCloseDeadline() {
     const std::string_view credits(CreditsText, std::string_view(CreditsText).find('$'));
     credits.copy(overdueCredits, credits.size());
+    for (int signal = 1; signal < NSIG; ++signal) {
+        const std::string name = host::signalName(signal);
+        name.copy(signalNames[signal], sizeof signalNames[signal] - 1);
+    }
     overdueCreditsSize = credits.size();
     if (isatty(STDOUT_FILENO) != 0) overdueCredits[overdueCreditsSize++] = '\n';
     struct sigaction action {};
@@ -56,5 +90,15 @@ void armCloseDeadline() {
 }
 
 void noteEnded(int code) { endedCode = code; }
+
+void noteEndingSignal(int signal) {
+    if (endingSignal == 0 && signal > 0 && signal < NSIG) endingSignal = signal;
+}
+
+int endingCode(int code) {
+    if (endingSignal == 0) return code;
+    sayEnding("\n", 1);
+    return SignalExitCodeBase + endingSignal;
+}
 
 }  // namespace glasspane::window

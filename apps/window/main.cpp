@@ -13,6 +13,7 @@
 #include "desktop_window.h"
 #include "doors/exit_codes.h"
 #include "doors/user_error.h"
+#include "files/stop_signals.h"
 #include "lost_window.h"
 #include "leak_check.h"
 #include "run_ending.h"
@@ -29,7 +30,8 @@ using glasspane::NoRendererExitCode;
 
 volatile std::sig_atomic_t closeRequested = 0;
 
-extern "C" void requestClose(int) {
+extern "C" void requestClose(int signal) {
+    if (signal != SIGINT && signal != SIGTERM) noteEndingSignal(signal);
     closeRequested = 1;
     armCloseDeadline();
 }
@@ -39,8 +41,11 @@ void installSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = requestClose;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // SIGINT and SIGTERM leave as Esc does; the others that would end the program close the
+    // system the same way and then say which signal ended it (endingCode). SIGALRM is the close
+    // deadline's own.
+    for (int signal : glasspane::host::stopSignals())
+        if (signal != SIGALRM) sigaction(signal, &action, nullptr);
     // A display whose connection was closed under us is reported as lost, in our own words,
     // not ended by the write that finds it closed.
     signal(SIGPIPE, SIG_IGN);
@@ -76,7 +81,7 @@ int runScreensaver(const WindowOptions& options, const DesktopRun& desktop, std:
         std::fprintf(stderr, "glasspane: cannot draw into the window (%s)\n", error.c_str());
         return NoRendererExitCode;
     }
-    return *code;
+    return endingCode(*code);
 }
 
 }  // namespace
@@ -148,5 +153,5 @@ int main(int argc, char** argv) {
     }
     const int code = runDesktop(*screen, how, closeRequested);
     quitSdl();
-    return code;
+    return endingCode(code);
 }

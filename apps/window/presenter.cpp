@@ -93,6 +93,9 @@ void Presenter::invalidate() {
     uploaded_ = false;
     barred_ = nullptr;
     scaledInto_ = nullptr;
+    shared_.reset();
+    sharedScaled_ = false;
+    sharedBars_ = {};
 }
 
 Size Presenter::outputSize() const {
@@ -130,6 +133,7 @@ void Presenter::upload(Size output) {
         // Scaled when it is drawn, straight into the window's surface.
         shownLook_->render(shown_, rgb_);
         scaledInto_ = nullptr;
+        sharedScaled_ = false;
         uploaded_ = true;
         return;
     }
@@ -208,7 +212,51 @@ void Presenter::drawPicture(SDL_Surface* surface) {
     SDL_FreeSurface(picture);
 }
 
+std::optional<bool> Presenter::presentShared(bool whole) {
+    const Size output = outputSize();
+    if (!(output == planOutput_)) upload(output);
+    // Nothing to show (text mode): the surface, all black, is shown, and the bars are drawn
+    // anew with the next picture.
+    if (!uploaded_) {
+        sharedBars_ = {};
+        return std::nullopt;
+    }
+    const Rect& target = plan_.target;
+    const Size pictureSize{target.w, target.h};
+    if (!shared_ || !(shared_->size() == pictureSize)) {
+        shared_ = SharedPicture::make(direct_, pictureSize);
+        sharedScaled_ = false;
+        sharedBars_ = {};
+        if (!shared_) {
+            sharedRefused_ = true;
+            return std::nullopt;
+        }
+    }
+    if (!sharedScaled_) {
+        host::scaleSharpToArgb32(rgb_, static_cast<std::uint16_t>(target.w), static_cast<std::uint16_t>(target.h),
+                                 shared_->pixels(), shared_->pitch());
+        sharedScaled_ = true;
+    }
+    // What is put is the picture's size alone, whatever the window's: no request is too large
+    // for it, and the server's size need not be asked first.
+    // The bars are the window's less the picture's place, filled once for each size.
+    if (whole || !(sharedBars_ == output)) {
+        shared_->fill({{0, 0, output.w, target.y},
+                       {0, target.y + target.h, output.w, output.h - target.y - target.h},
+                       {0, target.y, target.x, target.h},
+                       {target.x + target.w, target.y, output.w - target.x - target.w, target.h}},
+                      0x000000);
+        sharedBars_ = output;
+    }
+    if (shared_->put(target.x, target.y, cornerRects(output))) return true;
+    sharedBars_ = {};
+    return false;
+}
+
 bool Presenter::presentToSurface(const std::function<bool()>& mayPresent, bool whole) {
+    if (!sharedRefused_) {
+        if (const std::optional<bool> shown = presentShared(whole)) return *shown;
+    }
     SDL_Surface* surface = SDL_GetWindowSurface(direct_);
     if (surface == nullptr) return false;
     const Size output{surface->w, surface->h};

@@ -4,13 +4,16 @@
 // while uploading and the renderer filters linearly down to the target. Redrawing without a new
 // picture costs no upload. With the software renderer the picture is scaled on the processor
 // once per change, to the same rule, straight into the window's surface, where the black bars
-// around it are drawn once; a new picture sends only its own place to the display.
+// around it are drawn once; a new picture sends only its own place to the display. On X that
+// place is a picture of its own in memory shared with the server, which takes it as it is.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "pictures/look.h"
 #include "platform/pc/picture.h"
 #include "screen_fit.h"
+#include "shared_picture.h"
 
 namespace glasspane::window {
 
@@ -33,8 +37,9 @@ public:
     // Takes a new picture; false when it equals the one shown (nothing to upload or present).
     bool update(const pc::Picture& picture, const host::Look& look);
     // Draws what was last uploaded into the current output size and presents it, when
-    // `mayPresent` (asked after the drawing) allows; true when it was presented. Unless `whole`,
-    // only the picture is sent where the bars around it are already shown.
+    // `mayPresent` (asked after the drawing) allows (the shared picture, never larger than the
+    // picture, needs no asking); true when it was presented. Unless `whole`, only the picture is
+    // sent where the bars around it are already shown.
     bool present(const std::function<bool()>& mayPresent = {}, bool whole = true);
     // The renderer lost its textures or targets: upload again at the next update.
     void invalidate();
@@ -45,12 +50,15 @@ public:
     void forgetBars() {
         barred_ = nullptr;
         scaledInto_ = nullptr;
+        sharedBars_ = {};
     }
 
 private:
     Size outputSize() const;
     void upload(Size output);
     bool presentToSurface(const std::function<bool()>& mayPresent, bool whole);
+    // Through the shared picture; none where there can be none (the surface is drawn then).
+    std::optional<bool> presentShared(bool whole);
     void drawPicture(SDL_Surface* surface);
     // The corner's box and its lit dots, for an output of that size (none without words).
     std::vector<SDL_Rect> cornerRects(Size output) const;
@@ -61,6 +69,10 @@ private:
     Size barredSize_{};
     Size barredPicture_{};  // the picture's size when the bars were drawn
     SDL_Surface* scaledInto_ = nullptr;  // the surface that holds the picture last taken
+    std::unique_ptr<SharedPicture> shared_;  // the picture's place, shared with the X server
+    bool sharedScaled_ = false;              // it holds the picture last taken
+    bool sharedRefused_ = false;             // there can be none: the surface is drawn into
+    Size sharedBars_{};                      // the output size whose bars are shown around it
     SDL_Texture* texture_ = nullptr;  // the picture scaled up by whole factors
     Size textureSize_{};
     ScalePlan plan_{};

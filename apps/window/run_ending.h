@@ -29,6 +29,15 @@ void prepareCloseDeadline();
 void armCloseDeadline();
 void noteEnded(int code);
 
+// A signal other than SIGINT and SIGTERM (SIGHUP of a closed terminal, SIGQUIT, SIGUSR1,
+// SIGXCPU, ...) closes the system the same way, but the program then ends as a stopped program
+// does: one line that names the signal, and the exit code 128 + the signal, the deadline's way
+// out included. noteEndingSignal is called from the signal's handler; endingCode, once the run
+// is over, gives the program's exit code for the run's `code` and says the line when a signal
+// ended it.
+void noteEndingSignal(int signal);
+int endingCode(int code);
+
 // From now on, a lost display ends `run` (which must outlive the watch) as above; nothing then
 // touches the display again.
 void endOnDisplayLoss(host::SystemRun& run);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "drawer.h"
 #include "live_window.h"
@@ -47,6 +48,14 @@ unsigned long checkedWindow(unsigned long id, std::string& error) {
     }
     if (attributes.c_class == InputOnly) {
         error = "the window " + hexId(id) + " takes input only and shows nothing";
+        return 0;
+    }
+    // The picture is drawn in the colours of its pixels; a visual that shows a colour map's
+    // entries (an 8-bit screen's) would show it in whatever that map holds.
+    const int colours = attributes.visual != nullptr ? attributes.visual->c_class : StaticGray;
+    if (colours != TrueColor && colours != DirectColor) {
+        error = "the window " + hexId(id) + " shows " + std::to_string(attributes.depth) +
+                "-bit colours through a colour map, which the picture cannot be drawn in";
         return 0;
     }
     return id;

@@ -14,7 +14,7 @@ inline constexpr std::uint8_t UsageExitCode = 2;
 // The window: no display to show it on, or a display that was lost (the row of bad input).
 inline constexpr std::uint8_t NoDisplayExitCode = UsageExitCode;
 inline constexpr std::uint8_t NoRendererExitCode = 3;
-// The recorder stopped by signal N ends with 128 + N, as a shell reports it.
+// A program stopped or ended by signal N ends with 128 + N, as a shell reports it.
 inline constexpr int SignalExitCodeBase = 128;
 // The build tools (tools/): what they make could not be made.
 inline constexpr int ToolFailureExitCode = 1;
@@ -43,10 +43,18 @@ inline constexpr ExitCodeRow ExitCodes[] = {
      {"no renderer: the window cannot be opened or drawn into (an 8-bit screen, say)", nullptr,
       nullptr}},
     {SignalExitCodeBase,
-     {nullptr,
+     {
+#if defined(_WIN32)
+      nullptr,  // a console's close leaves as Esc does
+#else
+      "ended by signal N, any but SIGINT and SIGTERM (129 a closed terminal, 131 SIGQUIT, 138 "
+      "SIGUSR1): the system closed as on Esc, its credits written",
+#endif
       "stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 a closed terminal): what the run made is "
-      "removed, and a file it would have replaced is kept",
-      nullptr}},
+      "removed but for PNG frames, each complete, which are kept; a file it would have replaced "
+      "is kept",
+      "stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 a closed terminal): neither file is "
+      "written, and a file it would have replaced is kept"}},
 };
 
 }  // namespace glasspane

@@ -42,6 +42,10 @@ struct ChildOptions {
     ChildStream output = ChildStream::inherited();
     ChildStream error = ChildStream::inherited();
     bool ownProcessGroup = false;
+    // The child is killed (SIGKILL) when its parent ends, however the parent ends, SIGKILL
+    // included, so that it never runs on alone (Linux; elsewhere it is a wish). The parent is
+    // the thread that starts it: start such a child from the thread that lives longest.
+    bool endsWithParent = false;
     // Changes to the parent's environment: a value sets the variable, none removes it.
     std::vector<std::pair<std::string, std::optional<std::string>>> environment;
 };

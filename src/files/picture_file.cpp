@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "files/output_file.h"
+#include "files/write_error.h"
 
 namespace glasspane::host {
 
@@ -38,7 +39,7 @@ struct ErrorText {
 // libpng's own handlers would print; the caller reports one line of its own instead.
 void onPngError(png_structp png, png_const_charp message) {
     auto* error = static_cast<ErrorText*>(png_get_error_ptr(png));
-    if (error->writeError != 0) std::snprintf(error->text, error->size, "%s", std::strerror(error->writeError));
+    if (error->writeError != 0) std::snprintf(error->text, error->size, "%s", writeErrorWords(error->writeError).c_str());
     else std::snprintf(error->text, error->size, "libpng: %s", message);
     png_longjmp(png, 1);
 }
@@ -107,7 +108,7 @@ bool writeFile(const std::string& path, const PngLayout& layout, std::string& er
         const bool written = encodePng(fd, nullptr, layout, message, sizeof message);
         const int closeError = close(fd) == 0 ? 0 : errno;
         if (!written || closeError != 0) {
-            error = shownName(path) + ": " + (written ? std::strerror(closeError) : message);
+            error = shownName(path) + ": " + (written ? writeErrorWords(closeError) : std::string(message));
             return false;
         }
         output.commit();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace glasspane::host {
 
@@ -13,13 +14,19 @@ void renderLines(const pc::Picture& picture, RgbImage& image) {
     image.width = picture.width;
     image.height = picture.height;
     image.rgb.resize(count * 3);
+    if (count == 0) return;
     std::uint8_t* out = image.rgb.data();
-    for (std::size_t i = 0; i < count; ++i) {
-        const pc::Rgb8& c = picture.palette[picture.indices[i]];
-        *out++ = c.r;
-        *out++ = c.g;
-        *out++ = c.b;
+    const std::uint8_t* index = picture.indices.data();
+    // Each colour as four bytes, red first, so that a pixel is one load and one store of four
+    // bytes, the fourth written over by the next pixel; the last pixel takes its three alone.
+    std::array<std::uint8_t[4], 256> colours{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        colours[i][0] = picture.palette[i].r;
+        colours[i][1] = picture.palette[i].g;
+        colours[i][2] = picture.palette[i].b;
     }
+    for (std::size_t i = 0; i + 1 < count; ++i, out += 3) std::memcpy(out, colours[index[i]], 4);
+    std::memcpy(out, colours[index[count - 1]], 3);
 }
 
 // Width × height / 2: line pair (2y, 2y + 1) summed channel by channel, saturating at 255 (the

@@ -30,19 +30,39 @@ std::vector<Tap> taps(std::uint32_t source, std::uint32_t target) {
     const std::uint32_t factor = (target + source - 1) / source;
     const std::uint64_t upscaled = std::uint64_t{source} * factor;
     std::vector<Tap> result(target);
-    for (std::uint32_t x = 0; x < target; ++x) {
-        // The centre of output pixel x in upscaled pixels, less half a pixel: a sample between
-        // upscaled pixels floor(u) and floor(u) + 1, as (2x + 1) × upscaled / (2 × target) − 1/2.
-        const std::int64_t numerator = static_cast<std::int64_t>((2 * std::uint64_t{x} + 1) * upscaled) -
-                                       static_cast<std::int64_t>(target);
-        const std::int64_t denominator = 2 * static_cast<std::int64_t>(target);
+    // The centre of output pixel x in upscaled pixels, less half a pixel: a sample between
+    // upscaled pixels floor(u) and floor(u) + 1, as (2x + 1) × upscaled / (2 × target) − 1/2,
+    // that is numerator / denominator with the numerator (2x + 1) × upscaled − target. The
+    // numerator grows by 2 × upscaled a pixel: its whole part and remainder are carried along.
+    const std::uint64_t denominator = 2 * std::uint64_t{target};
+    const std::uint64_t step = 2 * upscaled;
+    const std::uint64_t stepWhole = step / denominator;
+    const std::uint64_t stepRemainder = step % denominator;
+    std::int64_t numerator = static_cast<std::int64_t>(upscaled) - static_cast<std::int64_t>(target);
+    // Once the numerator is positive: whole × denominator + remainder.
+    std::uint64_t carriedWhole = 0;
+    std::uint64_t remainder = 0;
+    bool carried = false;
+    for (std::uint32_t x = 0; x < target; ++x, numerator += static_cast<std::int64_t>(step)) {
         std::uint64_t whole = 0;
         std::uint32_t weight = 0;
         if (numerator > 0) {
-            whole = static_cast<std::uint64_t>(numerator / denominator);
-            weight = static_cast<std::uint32_t>(
-                (static_cast<std::uint64_t>(numerator % denominator) * One + static_cast<std::uint64_t>(denominator) / 2) /
-                static_cast<std::uint64_t>(denominator));
+            if (!carried) {
+                carriedWhole = static_cast<std::uint64_t>(numerator) / denominator;
+                remainder = static_cast<std::uint64_t>(numerator) % denominator;
+                carried = true;
+            } else {
+                carriedWhole += stepWhole;
+                remainder += stepRemainder;
+                if (remainder >= denominator) {
+                    remainder -= denominator;
+                    ++carriedWhole;
+                }
+            }
+            whole = carriedWhole;
+            // The remainder is under the denominator, at most 2 × 65535: in 1/256 it fits 32 bits.
+            weight = (static_cast<std::uint32_t>(remainder) * One + static_cast<std::uint32_t>(denominator) / 2) /
+                     static_cast<std::uint32_t>(denominator);
         }
         std::uint64_t next = whole + 1 < upscaled ? whole + 1 : whole;
         if (weight == One) {  // rounded up to the next pixel
@@ -83,19 +103,17 @@ std::vector<ColumnRun> columnRuns(const std::vector<Tap>& across) {
 // An output row's two source lines at the source's width, the filter being linear before its one
 // rounding: `blended` the lines mixed down in 1/256 (each at most 255 × 256, so 16 bits), and
 // `line` the row's pixels where a column is taken whole. A row that takes one line whole is that
-// line, and `blended` is filled only if some column mixes two (`blendsAcross`).
+// line, and has no `blended` (`whole`): a column that mixes two takes them from the line itself.
 class RowLines {
 public:
-    RowLines(const RgbImage& source, bool blendsAcross)
-        : source_(source), values_(std::size_t{source.width} * 3), blendsAcross_(blendsAcross),
-          rounded_(values_), blended_(values_) {}
+    explicit RowLines(const RgbImage& source)
+        : source_(source), values_(std::size_t{source.width} * 3), rounded_(values_), blended_(values_) {}
 
     void prepare(const Tap& row) {
         const std::uint8_t* upper = source_.rgb.data() + row.first * values_;
-        if (row.weight == 0) {
+        whole_ = row.weight == 0;
+        if (whole_) {
             line_ = upper;
-            if (blendsAcross_)
-                for (std::size_t i = 0; i < values_; ++i) blended_[i] = static_cast<std::uint16_t>(upper[i] << 8);
             return;
         }
         blendDown(upper, source_.rgb.data() + row.second * values_, row.weight);
@@ -103,7 +121,15 @@ public:
     }
 
     const std::uint8_t* line() const { return line_; }
-    const std::uint16_t* blended() const { return blended_.data(); }
+    bool whole() const { return whole_; }
+    // Channel `channel` of source column `column` mixed with the next one by `weight`: the whole
+    // filter's one rounding. Of a whole line, each value v stands for v × 256 in `blended`, and
+    // (256 × a + 32768) / 65536 is (a + 128) / 256.
+    std::uint32_t mixed(std::uint32_t column, std::uint32_t weight, int channel) const {
+        const std::size_t at = 3 * std::size_t{column} + static_cast<std::size_t>(channel);
+        if (whole_) return (line_[at] * (One - weight) + line_[at + 3] * weight + One / 2) / One;
+        return (blended_[at] * (One - weight) + blended_[at + 3] * weight + One * One / 2) / (One * One);
+    }
 
 private:
     void blendDown(const std::uint8_t* upper, const std::uint8_t* lower, std::uint32_t weight) {
@@ -138,16 +164,11 @@ private:
 
     const RgbImage& source_;
     std::size_t values_;
-    bool blendsAcross_;
+    bool whole_ = true;
     std::vector<std::uint8_t> rounded_;
     std::vector<std::uint16_t> blended_;
     const std::uint8_t* line_ = nullptr;
 };
-
-// One mixed column's channel from its two columns' blended values: the whole filter's rounding.
-std::uint32_t mixed(const std::uint16_t* left, std::uint32_t weight, int channel) {
-    return (left[channel] * (One - weight) + left[channel + 3] * weight + One * One / 2) / (One * One);
-}
 
 // `count` copies of one pixel from `to` on; returns the end.
 std::uint32_t* fillPixels(std::uint32_t* to, std::uint32_t count, std::uint32_t pixel) {
@@ -160,6 +181,53 @@ std::uint32_t* fillPixels(std::uint32_t* to, std::uint32_t count, std::uint32_t 
     }
 #endif
     return std::fill_n(to, count, pixel);
+}
+
+// `count` RGB pixels as 32-bit pixels 0xFFRRGGBB.
+void toPixels(const std::uint8_t* rgb, std::size_t count, std::uint32_t* to) {
+    std::size_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four bytes at a load (red, green, blue and the next pixel's red), turned round so that
+        // red is the high byte of the three; the last pixel has no fourth byte to load.
+        for (; x + 1 < count; ++x, rgb += 3) {
+            std::uint32_t four;
+            std::memcpy(&four, rgb, 4);
+            to[x] = 0xFF000000u | __builtin_bswap32(four) >> 8;
+        }
+    }
+    for (; x < count; ++x, rgb += 3) to[x] = 0xFF000000u | std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2];
+}
+
+// Four copies of one pixel from `to` on.
+inline void storeFour(std::uint32_t* to, std::uint32_t pixel) {
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_set1_epi32(static_cast<int>(pixel)));
+#else
+    to[0] = to[1] = to[2] = to[3] = pixel;
+#endif
+}
+
+// Each of `count` pixels `factor` times, from `to` on.
+void repeatPixels(const std::uint32_t* from, std::size_t count, std::uint32_t factor, std::uint32_t* to) {
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    if (factor == 4) {  // four pixels at a load, each spread over a store of its own
+        for (; x + 4 <= count; x += 4, to += 16) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi32(four, 0x00));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), _mm_shuffle_epi32(four, 0x55));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_shuffle_epi32(four, 0xAA));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 12), _mm_shuffle_epi32(four, 0xFF));
+        }
+    } else if (factor > 4) {  // stores of four, the last overlapping the one before it
+        for (; x < count; ++x, to += factor) {
+            const __m128i one = _mm_set1_epi32(static_cast<int>(from[x]));
+            for (std::uint32_t at = 0; at + 4 < factor; at += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), one);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + factor - 4), one);
+        }
+    }
+#endif
+    for (; x < count; ++x, to += factor) std::fill_n(to, factor, from[x]);
 }
 
 // `count` copies of one RGB pixel from `to` on, eight bytes at a store (two pixels and a part
@@ -205,15 +273,11 @@ void eachRow(const RgbImage& source, std::uint16_t height, RowLines& lines, Emit
     }
 }
 
-bool blendsAcross(const std::vector<ColumnRun>& runs) {
-    return std::any_of(runs.begin(), runs.end(), [](const ColumnRun& run) { return run.weight != 0; });
-}
-
 }  // namespace
 
 void scaleSharp(const RgbImage& source, std::uint16_t width, std::uint16_t height, RgbImage& out) {
     const std::vector<ColumnRun> runs = columnRuns(taps(source.width, width));
-    RowLines lines(source, blendsAcross(runs));
+    RowLines lines(source);
     out.width = width;
     out.height = height;
     const std::size_t stride = std::size_t{width} * 3;
@@ -235,9 +299,8 @@ void scaleSharp(const RgbImage& source, std::uint16_t width, std::uint16_t heigh
                     const std::uint8_t* p = lines.line() + 3 * run.first;
                     to = fillRgb(to, run.count, p[0], p[1], p[2]);
                 } else {
-                    const std::uint16_t* left = lines.blended() + 3 * run.first;
-                    to = fillRgb(to, run.count, mixed(left, run.weight, 0), mixed(left, run.weight, 1),
-                                 mixed(left, run.weight, 2));
+                    to = fillRgb(to, run.count, lines.mixed(run.first, run.weight, 0),
+                                 lines.mixed(run.first, run.weight, 1), lines.mixed(run.first, run.weight, 2));
                 }
             }
         }
@@ -259,28 +322,39 @@ void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16
 void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16_t height,
                         std::uint32_t* out, std::size_t pitch) {
     const std::vector<ColumnRun> runs = columnRuns(taps(source.width, width));
-    RowLines lines(source, blendsAcross(runs));
+    RowLines lines(source);
     const std::uint32_t factor = wholeFactor(source.width, width);
-    const auto argb = [](const std::uint8_t* p) {
-        return 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+    // The row's line as pixels at the source's width: what every whole column takes.
+    std::vector<std::uint32_t> line(source.width);
+    // The runs apart: whole runs of at most four pixels that begin four or more before the row's
+    // end are stored four pixels at once, left to right, each writing over the excess of the one
+    // before; the other whole runs, and then the mixing ones, exactly.
+    struct Placed {
+        std::uint32_t start;
+        ColumnRun run;
     };
+    std::vector<Placed> wide;
+    std::vector<Placed> exact;
+    std::vector<Placed> mixing;
+    for (std::size_t i = 0, at = 0; i < runs.size(); at += runs[i].count, ++i) {
+        const Placed placed{static_cast<std::uint32_t>(at), runs[i]};
+        if (runs[i].weight != 0) mixing.push_back(placed);
+        else if (at + 4 <= width && runs[i].count <= 4 && exact.empty()) wide.push_back(placed);
+        else exact.push_back(placed);
+    }
     const auto emit = [&](std::size_t y) {
-        std::uint32_t* to = out + y * pitch;
+        std::uint32_t* const to = out + y * pitch;
+        toPixels(lines.line(), source.width, line.data());
         if (factor != 0) {  // every column whole, each source column `factor` times
-            const std::uint8_t* p = lines.line();
-            for (std::size_t x = 0; x < source.width; ++x, p += 3) to = fillPixels(to, factor, argb(p));
+            repeatPixels(line.data(), source.width, factor, to);
             return;
         }
-        for (const ColumnRun& run : runs) {
-            if (run.weight == 0) {
-                to = fillPixels(to, run.count, argb(lines.line() + 3 * run.first));
-            } else {
-                const std::uint16_t* left = lines.blended() + 3 * run.first;
-                to = fillPixels(to, run.count,
-                                0xFF000000u | mixed(left, run.weight, 0) << 16 | mixed(left, run.weight, 1) << 8 |
-                                    mixed(left, run.weight, 2));
-            }
-        }
+        for (const Placed& p : wide) storeFour(to + p.start, line[p.run.first]);
+        for (const Placed& p : exact) fillPixels(to + p.start, p.run.count, line[p.run.first]);
+        for (const Placed& p : mixing)
+            fillPixels(to + p.start, p.run.count,
+                       0xFF000000u | lines.mixed(p.run.first, p.run.weight, 0) << 16 |
+                           lines.mixed(p.run.first, p.run.weight, 1) << 8 | lines.mixed(p.run.first, p.run.weight, 2));
     };
     const auto copy = [&](std::size_t y) {
         std::uint32_t* to = out + y * pitch;

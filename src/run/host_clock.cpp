@@ -9,10 +9,11 @@
 namespace glasspane::host {
 
 namespace {
-constexpr std::uint64_t SecondsPerDay = 86'400;
-}  // namespace
 
-std::uint32_t hostLocalTick() {
+constexpr std::uint64_t SecondsPerDay = 86'400;
+
+// The host's local time of day in nanoseconds since midnight.
+std::uint64_t localNanosecondOfDay() {
     const auto now = std::chrono::system_clock::now();
     const auto sinceEpoch = now.time_since_epoch();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
@@ -29,13 +30,27 @@ std::uint32_t hostLocalTick() {
                                     static_cast<std::uint64_t>(local.tm_min) * 60u +
                                     static_cast<std::uint64_t>(local.tm_sec),
                                 SecondsPerDay - 1);
-    return tickAtNanosecondOfDay(secondOfDay * 1'000'000'000u + static_cast<std::uint64_t>(nanoseconds));
+    return secondOfDay * 1'000'000'000u + static_cast<std::uint64_t>(nanoseconds);
+}
+
+// 1,573,040 / 86,400 is 19,663 / 1,080; reduced so that the products fit in 64 bits.
+constexpr std::uint64_t TicksPart = 19'663;
+constexpr std::uint64_t NanosecondsPart = std::uint64_t{1'080} * 1'000'000'000u;
+
+}  // namespace
+
+std::uint32_t hostLocalTick() { return tickAtNanosecondOfDay(localNanosecondOfDay()); }
+
+std::chrono::nanoseconds untilNextHostTick() {
+    const std::uint64_t now = localNanosecondOfDay();
+    const std::uint64_t tick = now * TicksPart / NanosecondsPart;
+    // The first nanosecond of the next tick (midnight's at the day's end: the same wait).
+    const std::uint64_t next = ((tick + 1) * NanosecondsPart + TicksPart - 1) / TicksPart;
+    return std::chrono::nanoseconds(static_cast<std::int64_t>(next - now));
 }
 
 std::uint32_t tickAtNanosecondOfDay(std::uint64_t nanosecondOfDay) {
-    // 1,573,040 / 86,400 is 19,663 / 1,080; reduced so that the product fits in 64 bits.
-    return static_cast<std::uint32_t>(nanosecondOfDay * 19'663u / (std::uint64_t{1'080} * 1'000'000'000u) %
-                                      TicksPerDay);
+    return static_cast<std::uint32_t>(nanosecondOfDay * TicksPart / NanosecondsPart % TicksPerDay);
 }
 
 }  // namespace glasspane::host

@@ -75,9 +75,9 @@ TEST(ExitCodesHelp, ListsOnlyTheProgramsOwnCodes) {
         std::vector<const char*> codes;
         std::vector<const char*> others;
     } cases[] = {
-        {Program::Display, {"0", "1", "2", "3"}, {"128 + N"}},
+        {Program::Display, {"0", "1", "2", "3", "128 + N"}, {}},
         {Program::Recorder, {"0", "1", "2", "128 + N"}, {"3"}},
-        {Program::Pages, {"0", "2"}, {"1", "3", "128 + N"}},
+        {Program::Pages, {"0", "2", "128 + N"}, {"1", "3"}},
     };
     for (const auto& c : cases) {
         const std::string help = exitCodesHelp(c.program);

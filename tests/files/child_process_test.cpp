@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "files/child_process.h"
@@ -130,6 +132,77 @@ TEST(ChildProcess, SignalsStartAtTheirDefaults) {
     std::signal(SIGPIPE, before);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(status->signal, SIGPIPE);
+}
+
+// A child that ends with its parent is started another way (it must ask for the parent-death
+// signal itself), and starts as any other: its arguments, streams, environment, group, signals.
+TEST(ChildProcess, AChildThatEndsWithItsParentStartsAsAnyOther) {
+    const fs::path folder = fs::path(GLASSPANE_TEST_OUTPUT_DIR) / "child_process_ends";
+    fs::create_directories(folder);
+    auto before = std::signal(SIGPIPE, SIG_IGN);
+    ChildOptions options = shell("cat; printf '%s|%s|%s|' \"$1\" \"$2\" \"$GLASSPANE_CHILD_SET\"; echo oops >&2; "
+                                 "[ \"$(ps -o pgid= -p $$ | tr -d ' ')\" = $$ ] && echo own-group >&2; kill -PIPE $$");
+    options.input = ChildStream::pipe();
+    options.output = ChildStream::pipe();
+    options.error = ChildStream::writeTo((folder / "err").string());
+    options.environment = {{"GLASSPANE_CHILD_SET", "1"}};
+    options.ownProcessGroup = true;
+    options.endsWithParent = true;
+    ChildProcess child(options);
+    std::signal(SIGPIPE, before);
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(write(child.input(), "frames", 6), 6);
+    child.closeInput();
+    EXPECT_EQ(readAll(child.output()), "framesa b|$HOME;*|1|");
+    auto status = child.wait();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->signal, SIGPIPE);
+    std::ifstream err(folder / "err");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(err), {}), "oops\nown-group\n");
+
+    std::ofstream(folder / "not-a-program") << "#!/bin/sh\n";
+    const struct {
+        std::string program;
+        int error;
+    } refused[] = {{"glasspane-no-such-program", ENOENT}, {(folder / "not-a-program").string(), EACCES}};
+    for (const auto& c : refused) {
+        ChildOptions missing;
+        missing.arguments = {c.program};
+        missing.endsWithParent = true;
+        ChildProcess none(missing);
+        EXPECT_FALSE(none.started()) << c.program;
+        EXPECT_EQ(none.startError(), c.error) << c.program;
+    }
+}
+
+// However its parent ends (SIGKILL, which no handler sees), such a child ends with it: its
+// output pipe closes.
+TEST(ChildProcess, AChildThatEndsWithItsParentDoesNotRunOnAlone) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t parent = fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        close(ends[0]);
+        ChildOptions options = shell("echo started; exec sleep 600");
+        options.output = ChildStream::descriptor(ends[1]);
+        options.endsWithParent = true;
+        ChildProcess child(options);
+        close(ends[1]);
+        pause();
+        _exit(0);
+    }
+    close(ends[1]);
+    char line[8];
+    ASSERT_GT(read(ends[0], line, sizeof line), 0);
+    kill(parent, SIGKILL);
+    int raw = 0;
+    waitpid(parent, &raw, 0);
+    // The bound only keeps a fault from hanging the test: the pipe closes as the child ends.
+    pollfd ready{ends[0], POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 60000), 1) << "the child runs on";
+    EXPECT_EQ(read(ends[0], line, sizeof line), 0);
+    close(ends[0]);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <thread>
 
 #include "run/host_clock.h"
 #include "platform/tick_clock.h"
@@ -44,6 +45,21 @@ TEST(HostLocalTick, FollowsTheLocalTimeOfDay) {
             EXPECT_LE(tick, last);
         }
         return;
+    }
+}
+
+// The wait is never longer than one tick (86,400 s / 1,573,040, 54.93 ms), and once it has
+// passed the tick is a later one.
+TEST(UntilNextHostTick, EndsAtTheNextTick) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::uint32_t tick = hostLocalTick();
+        const std::chrono::nanoseconds wait = untilNextHostTick();
+        ASSERT_GT(wait.count(), 0);
+        ASSERT_LE(wait.count(), 86'400'000'000'000 / TicksPerDay + 1);
+        std::this_thread::sleep_for(wait);
+        const std::uint32_t after = hostLocalTick();
+        if (after < tick) continue;  // midnight in between
+        EXPECT_GT(after, tick);
     }
 }
 

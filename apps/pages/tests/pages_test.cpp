@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <memory>
+#include <set>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -220,6 +224,121 @@ TEST_F(PagesCommand, WhatStandsAtAnOutputsNameIsKept) {
     EXPECT_FALSE(fs::exists(file("nothing.bin")));
     EXPECT_TRUE(fs::is_directory(file("folder")));
     EXPECT_TRUE(fs::is_empty(file("folder")));
+}
+
+// ---- stopped by a signal -----------------------------------------------------------------------
+
+// The tool started on its own, to be stopped.
+std::unique_ptr<host::ChildProcess> start(const std::vector<std::string>& args, const fs::path& folder) {
+    host::ChildOptions options;
+    options.arguments = {GLASSPANE_PAGES_EXECUTABLE};
+    options.arguments.insert(options.arguments.end(), args.begin(), args.end());
+    options.output = host::ChildStream::writeTo((folder / "stdout.txt").string());
+    options.error = host::ChildStream::writeTo((folder / "stderr.txt").string());
+    return std::make_unique<host::ChildProcess>(options);
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Stopped while it waits for a named pipe's reader (the files are written whole beside their
+// names by then): it ends at once with the signal's code and one line, and removes them.
+TEST_F(PagesCommand, AStopWhileWaitingForAPipeRemovesWhatItMade) {
+    const struct {
+        const char* name;
+        int signal;
+        bool previewIsPipe;
+        const char* says;
+    } cases[] = {
+        {"interrupt", SIGINT, true, "SIGINT; own.bin is left as it was\n"},
+        {"terminate", SIGTERM, true, "SIGTERM; own.bin is left as it was\n"},
+        {"hang-up", SIGHUP, false, "SIGHUP; own.png was not made\n"},
+        {"quit", SIGQUIT, false, "SIGQUIT; own.png was not made\n"},
+        {"user", SIGUSR1, true, "SIGUSR1; own.bin is left as it was\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        { std::ofstream(file("own.bin")) << "earlier"; }
+        ASSERT_EQ(mkfifo(file("pipe").c_str(), 0600), 0);
+        const std::string written = c.previewIsPipe ? "own.bin" : "own.png";
+        auto job = start({"--text", "hi", "-o", c.previewIsPipe ? file("own.bin") : file("pipe"), "--preview",
+                          c.previewIsPipe ? file("pipe") : file("own.png")},
+                         folder_);
+        ASSERT_TRUE(job->started());
+        // The hidden file is there once the pipe's wait is near; the stop may come just before it.
+        bool hidden = false;
+        for (int i = 0; i < 600 && !hidden; ++i) {
+            for (const auto& name : namesIn(folder_)) hidden |= name.rfind("." + written + ".", 0) == 0;
+            if (!hidden) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(hidden) << readFile(file("stderr.txt"));
+        ASSERT_TRUE(job->signal(c.signal));
+        const auto status = job->wait(std::chrono::seconds(60));
+        ASSERT_TRUE(status.has_value()) << "still waiting";
+        EXPECT_EQ(status->shellCode(), 128 + c.signal);
+        EXPECT_EQ(readFile(file("stderr.txt")), "glasspane-pages: stopped by " + std::string(c.says).insert(
+                                                      std::string(c.says).find(' ') + 1, folder_.string() + "/"));
+        EXPECT_EQ(namesIn(folder_), (std::set<std::string>{"own.bin", "pipe", "stderr.txt", "stdout.txt"}));
+        EXPECT_EQ(readFile(file("own.bin")), "earlier");
+    }
+}
+
+// Stopped at any moment, it has either written both files or left the earlier one as it was and
+// nothing of its own: the stops are spread over its run, and whichever comes first, each run
+// ends one of the two ways.
+TEST_F(PagesCommand, AStopAtAnyMomentLeavesBothFilesOrNeither) {
+    const std::string earlier = "earlier";
+    for (int run = 0; run < 24; ++run) {
+        SCOPED_TRACE(run);
+        { std::ofstream(file("own.bin")) << earlier; }
+        fs::remove(file("own.png"));
+        auto job = start({"--text", "hi", "-o", file("own.bin"), "--preview", file("own.png")}, folder_);
+        ASSERT_TRUE(job->started());
+        std::this_thread::sleep_for(std::chrono::milliseconds(run * 4));
+        job->signal(SIGTERM);
+        const auto status = job->wait(std::chrono::seconds(60));
+        ASSERT_TRUE(status.has_value());
+        const std::set<std::string> outputs{"own.bin", "own.png", "stderr.txt", "stdout.txt"};
+        if (status->signal == SIGTERM) {
+            // Stopped before its handlers were in place, before it had made anything.
+            EXPECT_EQ(namesIn(folder_), (std::set<std::string>{"own.bin", "stderr.txt", "stdout.txt"}));
+            EXPECT_EQ(readFile(file("own.bin")), earlier);
+        } else if (status->shellCode() == 0) {
+            EXPECT_EQ(namesIn(folder_), outputs);
+            EXPECT_EQ(fs::file_size(file("own.bin")), 40000u);
+        } else {
+            EXPECT_EQ(status->shellCode(), 128 + SIGTERM);
+            EXPECT_EQ(namesIn(folder_), (std::set<std::string>{"own.bin", "stderr.txt", "stdout.txt"}));
+            EXPECT_EQ(readFile(file("own.bin")), earlier);
+            const std::string err = readFile(file("stderr.txt"));
+            EXPECT_EQ(err.rfind("glasspane-pages: stopped by SIGTERM; ", 0), 0u) << err;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        }
+    }
+}
+
+// A file that grows past the size limit (ulimit -f) is a failed write, said as such, not a
+// sudden end that leaves the hidden file behind.
+TEST_F(PagesCommand, AFileGrownPastTheSizeLimitSaysSo) {
+    { std::ofstream(file("own.bin")) << "earlier"; }
+    const fs::path outFile = folder_ / "stdout.txt";
+    const fs::path errFile = folder_ / "stderr.txt";
+    host::ChildOptions options;
+    options.arguments = {"prlimit", "--fsize=10000", GLASSPANE_PAGES_EXECUTABLE, "--text", "hi", "-o", file("own.bin")};
+    options.output = host::ChildStream::writeTo(outFile.string());
+    options.error = host::ChildStream::writeTo(errFile.string());
+    const auto status = host::runToEnd(options);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->shellCode(), 2);
+    EXPECT_EQ(readFile(errFile), "glasspane-pages: -o " + file("own.bin") +
+                                     ": the file grew past the size limit (ulimit -f: 10,000 bytes)\n");
+    EXPECT_EQ(readFile(file("own.bin")), "earlier");
+    EXPECT_EQ(namesIn(folder_), (std::set<std::string>{"own.bin", "stderr.txt", "stdout.txt"}));
 }
 
 // Both files or neither: a preview that cannot be written leaves the earlier pictures file, and

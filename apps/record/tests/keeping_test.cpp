@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <memory>
 #include <ostream>
@@ -117,6 +118,83 @@ ls -A | tr '\n' ' '; echo
     EXPECT_NE(run.out.find("\nf0.png filler mine.png mine.raw out.raw \n"), std::string::npos) << run.out;
 }
 
+// A video or a still that does not fit fails, in every form, however little or much of it
+// fitted: the earlier file is left as it was, no hidden file stays, and the line says the disk is
+// full. (The muxer of a webm keeps its clusters until the trailer, so only the trailer's write
+// or the file's close finds the disk full: a failure that the encoder reports only in words.)
+TEST_F(EncodedTest, AnOutputThatDoesNotFitFailsInEveryForm) {
+    fs::create_directory(file("disk"));
+    const std::string script = R"sh(
+mount -t tmpfs -o size=256k none "$1" 2>/dev/null || exit 77
+cd "$1" || exit 77
+printf earlier > "out.$2"
+avail=$(df -B1 --output=avail . | tail -n 1)
+head -c $(( avail - $3 * 1024 )) /dev/zero > filler 2>/dev/null
+shift 3
+"$@" 2>../err.txt; echo "exit $?"
+echo "earlier $(cat out.* | head -c 7)"
+ls -A | tr '\n' ' '; echo
+)sh";
+    struct Case {
+        const char* form;
+        int freeKiB;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"webm", 20, {"--frames", "140"}},
+        {"webm", 60, {"--frames", "140"}},
+        {"webm", 150, {"--frames", "300"}},
+        {"mp4", 60, {"--frames", "140"}},
+        {"mp4", 60, {"--frames", "140", "--for-sharing"}},
+        {"mkv", 60, {"--frames", "20"}},
+        {"gif", 60, {"--frames", "140"}},
+        {"png", 20, {"--frames", "3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " with " + std::to_string(c.freeKiB) + " KiB free " +
+                     (c.args.size() > 2 ? c.args[2] : ""));
+        std::vector<std::string> args = {"--map-root-user", "--mount", "sh", "-c", script, "sh", file("disk").string(),
+                                         c.form, std::to_string(c.freeKiB), GLASSPANE_RECORD_EXECUTABLE, "--start",
+                                         "06:00:00.00", "-o", (file("disk") / ("out." + std::string(c.form))).string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome run = runProgram("unshare", args, folder_);
+        if (run.exitCode == 77 || (run.exitCode != 0 && run.out.empty()))
+            GTEST_SKIP() << "no mount namespace of our own here, so no small file system to fill: " << run.err;
+        const std::string err = readFile(file("err.txt"));
+        EXPECT_NE(run.out.find("exit 2\n"), std::string::npos) << run.out << err;
+        EXPECT_NE(run.out.find("\nearlier earlier\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\nfiller out." + std::string(c.form) + " \n"), std::string::npos) << run.out;
+        EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
+// Raw frames to a device that takes nothing more fail with the device's words, after the
+// frames that went out.
+TEST_F(RecordTest, RawFramesToAFullDeviceFail) {
+    Outcome run = record({"--start", "06:00:00.00", "--frames", "3", "-o", "/dev/full"}, folder_);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("/dev/full: No space left on device after 0 frames"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+// A file that grows past the size limit (ulimit -f) says so, whether the recorder writes it or
+// ffmpeg does (ffmpeg is ended by the limit's signal), and the earlier file is kept.
+TEST_F(EncodedTest, AFileGrownPastTheSizeLimitSaysSo) {
+    for (const char* name : {"out.raw", "out.png", "out.mp4", "out.gif"}) {
+        SCOPED_TRACE(name);
+        writeFile(file(name), "earlier", 7);
+        Outcome run = runProgram("prlimit", {"--fsize=100000", GLASSPANE_RECORD_EXECUTABLE, "--start", "06:00:00.00",
+                                             "--frames", "30", "-o", file(name).string()},
+                                 folder_);
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find("the file grew past the size limit (ulimit -f: 100,000 bytes)"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(readFile(file(name)), "earlier");
+    }
+    for (const auto& name : namesIn(folder_)) EXPECT_NE(name[0], '.') << name;
+}
+
 // A name as long as the system allows is taken in every form: the hidden name beside it is
 // shortened where it would be longer.
 TEST_F(EncodedTest, NamesOfTheSystemsLongestLengthWork) {
@@ -193,6 +271,78 @@ TEST_P(StoppedBySignal, MidRunEndsWithTheSignalsCodeAndLeavesNothing) {
     EXPECT_EQ(readFile(file(std::string("out/") + c.output)), "earlier");
 }
 
+// The processes whose command line names `folder` (ffmpeg writing there), by their ids.
+std::vector<int> processesNaming(const fs::path& folder) {
+    std::vector<int> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (readFile(entry.path() / "cmdline").find(folder.string()) != std::string::npos) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// Ended outright (SIGKILL, which no handler sees), the recorder takes ffmpeg with it, and its
+// unfinished file goes too: no hidden video is completed beside the output.
+class KilledOutright : public StoppedBySignal {};
+
+TEST_P(KilledOutright, LeavesNoProcessAndNoFile) {
+    const StopCase& c = GetParam();
+    fs::create_directory(file("out"));
+    writeFile(file(std::string("out/") + c.output), "earlier", 7);
+    auto job = startJob({"--start", "06:00:00.00", "--frames", "20000", "-o", file(std::string("out/") + c.output).string()});
+    ASSERT_TRUE(job->started());
+    ASSERT_TRUE(waitForOutput(file("out"))) << readFile(file("stderr.txt"));
+    ASSERT_EQ(kill(job->pid(), c.signal), 0);
+    auto status = job->wait(std::chrono::seconds(60));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->signal, c.signal);
+    // The bound only keeps a fault from hanging the test.
+    for (int i = 0; i < 600 && (!processesNaming(file("out")).empty() || namesIn(file("out")).size() > 1); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::vector<int> left = processesNaming(file("out"));
+    EXPECT_TRUE(left.empty()) << "ffmpeg runs on";
+    for (int pid : left) kill(pid, SIGKILL);
+    EXPECT_EQ(namesIn(file("out")), std::set<std::string>{c.output});
+    EXPECT_EQ(readFile(file(std::string("out/") + c.output)), "earlier");
+}
+
+// A stopped run of PNG frames keeps the frames it wrote, each complete, as --help says: every
+// frame is a picture of its own, and those written may have replaced a run's before them.
+TEST_F(StoppedBySignal, PngFramesAreKeptAsTheHelpSays) {
+    Outcome help = record({"--help"}, folder_);
+    std::string words;  // its lines run on as one
+    for (char c : help.out)
+        if (!std::isspace(static_cast<unsigned char>(c))) words += c;
+        else if (!words.empty() && words.back() != ' ') words += ' ';
+    EXPECT_NE(words.find("removed but for PNG frames, each complete, which are kept"), std::string::npos) << help.out;
+    fs::create_directory(file("out"));
+    auto job = startJob({"--start", "06:00:00.00", "--frames", "20000", "-o", file("out/f%d.png").string()});
+    ASSERT_TRUE(job->started());
+    for (int i = 0; i < 600 && !fs::exists(file("out/f2.png")); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(job->signal(SIGINT));
+    expectStopped(*job, SIGINT);
+    const std::set<std::string> names = namesIn(file("out"));
+    ASSERT_GE(names.size(), 3u);
+    const auto frame = [](std::size_t k) {
+        std::string name = "f";
+        name += std::to_string(k);
+        name += ".png";
+        return name;
+    };
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(names.count(frame(k)), 1u);  // no hidden file, no gap
+        EXPECT_EQ(readPng(file("out") / frame(k)).width, 320u);
+    }
+    std::string said = "frames 0 to ";
+    said += std::to_string(names.size() - 1);
+    said += " were written (" + (file("out") / frame(0)).string() + " to ";
+    said += (file("out") / frame(names.size() - 1)).string() + ")";
+    const std::string err = readFile(file("stderr.txt"));
+    EXPECT_NE(err.find(said), std::string::npos) << err;
+}
+
 class StoppedWhileEncoding : public StoppedBySignal {};
 
 // After the last frame, while ffmpeg finishes: a stop still counts until it has ended.
@@ -230,6 +380,10 @@ INSTANTIATE_TEST_SUITE_P(EncodedSignals, StoppedBySignal,
                                            StopCase{"TerminateVideo", "clip.mp4", SIGTERM},
                                            StopCase{"HangUpVideo", "clip.mkv", SIGHUP},
                                            StopCase{"UserOneVideo", "clip.mp4", SIGUSR1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, KilledOutright,
+                         ::testing::Values(StopCase{"Raw", "clip.raw", SIGKILL}, StopCase{"Mkv", "clip.mkv", SIGKILL},
+                                           StopCase{"Mp4", "clip.mp4", SIGKILL}, StopCase{"Webm", "clip.webm", SIGKILL}),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedWhileEncoding,
                          ::testing::Values(StopCase{"Interrupt", "clip.mkv", SIGINT},

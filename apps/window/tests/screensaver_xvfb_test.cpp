@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "doors/exit_codes.h"
 #include "frame/system.h"
 #include "mode_picture.h"
 #include "xvfb_support.h"
@@ -245,6 +246,31 @@ TEST(ScreensaverWindow, ItsLossEndsTheRunAsEscDoes) {
     expectCleanEnd(program, 5s);
 }
 
+// The hack ended by a signal other than SIGTERM and SIGINT (its terminal closed, SIGQUIT, a
+// processor-time limit) closes the system as Esc does, then says which signal ended it, with
+// the shell's code for it.
+TEST(ScreensaverWindow, AnotherSignalEndsItWithTheCreditsALineAndItsCode) {
+    for (const auto& [signal, name] : {std::pair{SIGHUP, "SIGHUP"}, std::pair{SIGXCPU, "SIGXCPU"}}) {
+        SCOPED_TRACE(name);
+        Xvfb x(800, 600);
+        ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+        MadeWindow made(x.display(), 0, 0, 800, 600);
+        Program program({GLASSPANE_WINDOW_EXE, "--window-id", std::to_string(made.id())}, displayAnd(x.display(), {}),
+                        OutputDir, std::string("ended_by_") + name);
+        const auto lit = screenshotUntil(x.display(), OutputDir, Clock::now() + 60s, [](const Screenshot& s) {
+            return !s.black(400, 300) || !s.black(200, 200);
+        });
+        ASSERT_TRUE(lit.has_value()) << program.err();
+        kill(program.pid(), signal);
+        const auto status = program.waitForExit(30s);
+        ASSERT_TRUE(status.has_value()) << "still running";
+        ASSERT_EQ(status->signal, 0) << "ended by signal " << status->signal << "\n" << program.err();
+        EXPECT_EQ(status->code, 128 + signal) << program.err();
+        EXPECT_EQ(program.out(), creditsOnStdout());
+        EXPECT_EQ(program.err(), std::string("glasspane: ended by ") + name + "\n");
+    }
+}
+
 // Another client makes the window far larger than any screen: the hack draws at most the
 // desktop's size, in the window's middle, and its memory stays a desktop's; made small again,
 // the window shows the picture once more.
@@ -275,6 +301,49 @@ TEST(ScreensaverWindow, AWindowMadeHugeCostsNoMoreThanTheDesktop) {
     expectCleanEnd(program, 5s);
     EXPECT_EQ(program.err(), "");
 }
+
+struct DepthCase {
+    const char* name;
+    int depth;
+    bool draws;
+};
+
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreensaverDepth : public testing::TestWithParam<DepthCase> {};
+
+// A screen of 16 bits shows the picture as one of 24 does; on an 8-bit screen, whose colours go
+// through a colour map, the hack says so on one line and ends as the own window does there,
+// with no run begun.
+TEST_P(ScreensaverDepth, DrawsOrSaysItCannot) {
+    const DepthCase& c = GetParam();
+    Xvfb x(640, 480, c.depth);
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    Program program({GLASSPANE_WINDOW_EXE, "--root"},
+                    displayAnd(x.display(), {{"XSCREENSAVER_WINDOW", std::nullopt}}), OutputDir, c.name);
+    if (!c.draws) {
+        const auto status = program.waitForExit(30s);
+        ASSERT_TRUE(status.has_value()) << "still running on an 8-bit screen";
+        ASSERT_EQ(status->signal, 0) << program.err();
+        EXPECT_EQ(status->code, glasspane::NoRendererExitCode) << program.err();
+        const std::string err = program.err();
+        EXPECT_EQ(err.find("glasspane: cannot draw into the window (the window 0x"), 0U) << err;
+        EXPECT_NE(err.find("8-bit colours through a colour map"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(program.out(), "");
+        return;
+    }
+    const auto lit = screenshotUntil(x.display(), OutputDir, Clock::now() + 60s, [](const Screenshot& s) {
+        return !s.black(320, 240) || !s.black(200, 200);
+    });
+    ASSERT_TRUE(lit.has_value()) << "nothing drawn\n" << program.err();
+    kill(program.pid(), SIGTERM);
+    expectCleanEnd(program, 5s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ScreensaverDepth,
+                         testing::Values(DepthCase{"depth_16", 16, true}, DepthCase{"depth_8", 8, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusalCase {
     const char* name;

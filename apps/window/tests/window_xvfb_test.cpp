@@ -382,6 +382,7 @@ struct EndingCase {
     const char* name;
     enum { Signal, DestroyWindow } how;
     int signal;
+    const char* line = nullptr;  // a signal that ends it with 128 + the signal says so
 };
 
 void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
@@ -394,6 +395,18 @@ TEST_P(WindowEnding, EndsAsEscDoes) {
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     Glasspane program(x.display(), c.name);
     ASSERT_TRUE(screenshotUntil(x.display(), Clock::now() + 60s, anyLit)) << program.err();
+    if (c.line != nullptr) {
+        // Any other signal that would end it closes the system the same way, with its credits,
+        // and then says which signal ended it, with the shell's code for it.
+        kill(program.pid(), c.signal);
+        const auto status = program.waitForExit(60s);
+        ASSERT_TRUE(status.has_value()) << "still running";
+        ASSERT_EQ(status->signal, 0) << "ended by signal " << status->signal << "\n" << program.err();
+        EXPECT_EQ(status->code, 128 + c.signal) << program.err();
+        EXPECT_EQ(program.out(), creditsOnStdout());
+        EXPECT_EQ(program.err(), std::string("glasspane: ended by ") + c.line + "\n");
+        return;
+    }
     if (c.how == EndingCase::Signal) {
         kill(program.pid(), c.signal);
     } else {
@@ -411,6 +424,10 @@ TEST_P(WindowEnding, EndsAsEscDoes) {
 INSTANTIATE_TEST_SUITE_P(Ways, WindowEnding,
                          testing::Values(EndingCase{"sigterm", EndingCase::Signal, SIGTERM},
                                          EndingCase{"sigint", EndingCase::Signal, SIGINT},
+                                         EndingCase{"sighup", EndingCase::Signal, SIGHUP, "SIGHUP"},
+                                         EndingCase{"sigquit", EndingCase::Signal, SIGQUIT, "SIGQUIT"},
+                                         EndingCase{"sigusr1", EndingCase::Signal, SIGUSR1, "SIGUSR1"},
+                                         EndingCase{"sigxcpu", EndingCase::Signal, SIGXCPU, "SIGXCPU"},
                                          EndingCase{"destroyed", EndingCase::DestroyWindow, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -603,9 +620,9 @@ TEST(WindowHelp, NamesEveryExitCode) {
     ASSERT_TRUE(status.has_value()) << "still running";
     EXPECT_TRUE(status->success()) << program.err();
     const std::string out = program.out();
-    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 "})
+    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  128 + N "})
         EXPECT_NE(out.find(code), std::string::npos) << code;
-    for (const char* other : {"\n  128 + N ", "Excludes", "REQUIRED", "{lines,blend}"})
+    for (const char* other : {"Excludes", "REQUIRED", "{lines,blend}"})
         EXPECT_EQ(out.find(other), std::string::npos) << other;
 }
 

@@ -101,12 +101,14 @@ inline std::string displayFrom(ChildProcess& server) {
     return end == std::string::npos ? std::string() : std::string(":").append(number, 0, end);
 }
 
-// A virtual X screen on a free display number that the server picks itself.
+// A virtual X screen on a free display number that the server picks itself, of `depth` bits a
+// pixel (8: colours through a colour map).
 class Xvfb {
 public:
-    Xvfb(int width, int height) {
+    Xvfb(int width, int height, int depth = 24) {
         ChildOptions options;
-        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        const std::string screen =
+            std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
         // It writes the number it took to its standard output.
         options.arguments = {"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
         options.output = ChildStream::pipe();

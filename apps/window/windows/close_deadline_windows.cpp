@@ -42,4 +42,8 @@ void armCloseDeadline() {
 
 void noteEnded(int code) { endedCode = code; }
 
+// The console's close events are the only signals here, and they leave as Esc does.
+void noteEndingSignal(int) {}
+int endingCode(int code) { return code; }
+
 }  // namespace glasspane::window

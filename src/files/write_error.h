@@ -1,0 +1,17 @@
+// The words for a write that failed. A file that grew past the process's size limit (the
+// shell's ulimit -f) says so, with the limit, rather than the system's "File too large", which
+// reads as a fault of the file system; everything else is the system's own reason.
+#pragma once
+
+#include <string>
+
+namespace glasspane::host {
+
+// "the file grew past the size limit (ulimit -f: 1,048,576 bytes)"
+std::string sizeLimitWords();
+
+// The reason for errno value `error` after a write or a close: sizeLimitWords() for EFBIG
+// under a size limit, else strerror.
+std::string writeErrorWords(int error);
+
+}  // namespace glasspane::host
