@@ -11,7 +11,21 @@ std::uint32_t rgbaPixel(const Rgb8& colour) {
     return pixel;
 }
 
-Dac::Dac() { pixels_.fill(rgbaPixel(Rgb8{})); }
+namespace {
+
+std::uint64_t pixelPair(std::uint32_t first, std::uint32_t second) {
+    std::uint32_t both[2] = {first, second};
+    std::uint64_t pair;
+    std::memcpy(&pair, both, sizeof pair);
+    return pair;
+}
+
+}  // namespace
+
+Dac::Dac() {
+    pixels_.fill(rgbaPixel(Rgb8{}));
+    showAllPairs();
+}
 
 Rgb8 Dac::colour(std::uint8_t index) const {
     const Entry& e = entries_[index];
@@ -36,6 +50,7 @@ bool Dac::writePixelMask(std::uint8_t mask) {
     if (mask == pixelMask_) return false;
     pixelMask_ = mask;
     for (unsigned i = 0; i < 256; ++i) pixels_[i] = rgbaPixel(colour(static_cast<std::uint8_t>(i & mask)));
+    showAllPairs();
     return true;
 }
 
@@ -48,8 +63,27 @@ void Dac::showEntry(std::uint8_t entry) {
     unsigned bits = 0;
     do {
         pixels_[entry | bits] = pixel;
+        showPairsOf(entry | bits);
         bits = (bits - cleared) & cleared;  // the next combination of the cleared bits
     } while (bits != 0);
+}
+
+// The pairs with `index` first and those with it second.
+void Dac::showPairsOf(unsigned index) {
+    const std::uint32_t pixel = pixels_[index];
+    std::uint64_t* const second = pairs_.data() + 256 * index;
+    for (unsigned other = 0; other < 256; ++other) {
+        pairs_[index + 256 * other] = pixelPair(pixel, pixels_[other]);
+        second[other] = pixelPair(pixels_[other], pixel);
+    }
+}
+
+void Dac::showAllPairs() {
+    for (unsigned second = 0; second < 256; ++second) {
+        for (unsigned first = 0; first < 256; ++first) {
+            pairs_[first + 256 * second] = pixelPair(pixels_[first], pixels_[second]);
+        }
+    }
 }
 
 }  // namespace glasspane::pc

@@ -4,11 +4,15 @@
 //
 // Like the DAC's own lookup, the model keeps what each of the 256 indices shows as an RGBA pixel
 // (the mask applied, each component widened to 8 bits) and brings it up to date on every data
-// and pixel-mask write, so the scan-out only looks pixels up.
+// and pixel-mask write, so the scan-out only looks pixels up. It keeps as well what each pair of
+// neighbouring indices shows, the two pixels one after the other, for a scan-out that looks up
+// two pixels a step.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/pc/picture.h"
 
@@ -27,6 +31,7 @@ class Dac {
 public:
     using Entry = std::array<std::uint8_t, 3>;      // red, green, blue, 0..63
     using Pixels = std::array<std::uint32_t, 256>;  // by the index the scan-out sends
+    static constexpr std::size_t PairCount = 256 * 256;
 
     Dac();
 
@@ -44,15 +49,21 @@ public:
     std::uint8_t pixelMask() const { return pixelMask_; }
     // The pixel each index shows: the colour of entry (index AND pixel mask).
     const Pixels& pixels() const { return pixels_; }
+    // The pixels of the indices `first` and `second` side by side, the first's bytes first, at
+    // first + 256 × second.
+    const std::uint64_t* pixelPairs() const { return pairs_.data(); }
 
 private:
     void showEntry(std::uint8_t entry);
+    void showPairsOf(unsigned index);
+    void showAllPairs();
 
     std::array<Entry, 256> entries_{};
     std::uint8_t writeIndex_ = 0;
     std::uint8_t component_ = 0;
     std::uint8_t pixelMask_ = 0xFF;
     Pixels pixels_{};
+    std::vector<std::uint64_t> pairs_ = std::vector<std::uint64_t>(PairCount);  // 512 KiB, off the stack
 };
 
 }  // namespace glasspane::pc

@@ -1,6 +1,9 @@
 #include "platform/pc/scan_out.h"
 
 #include <array>
+#include <atomic>
+#include <bit>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -8,7 +11,7 @@
 #endif
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
-#define GLASSPANE_VBMI_SCAN_OUT 1
+#define GLASSPANE_X86_64_SCAN_OUT 1
 #endif
 
 namespace glasspane::pc {
@@ -71,7 +74,7 @@ void translateIndicesPlain(const Dac::Pixels& pixels, std::span<const std::uint8
 
 namespace {
 
-#if GLASSPANE_VBMI_SCAN_OUT
+#if GLASSPANE_X86_64_SCAN_OUT
 // The DAC's pixels as four tables of one byte each, red, green, blue and alpha, for byte
 // permutes: 64 indices are looked up in each table at once, the low 128 entries and the high
 // 128 entries in turn, and the index's top bit picks between them.
@@ -124,36 +127,73 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void translateVbmi(const 
     }
     translateIndicesPlain(pixels, indices.subspan(i), out);
 }
-
-bool hasVbmi() {
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512vbmi");
-    return has;
-}
 #endif
+
+// Two neighbouring indices a step, through the DAC's pair table: the pair, the first index in
+// the low byte, is the place of the two pixels. Eight indices are read at once and taken apart.
+void translatePairs(const Dac& dac, std::span<const std::uint8_t> indices, std::uint32_t* out) {
+    const std::uint64_t* pairs = dac.pixelPairs();
+    const std::uint8_t* in = indices.data();
+    std::size_t i = 0;
+    for (; i + 8 <= indices.size(); i += 8, out += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, in + i, sizeof eight);
+        if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
+        for (unsigned k = 0; k < 4; ++k) {
+            const std::uint64_t two = pairs[(eight >> (16 * k)) & 0xFFFFu];
+            std::memcpy(out + 2 * k, &two, sizeof two);
+        }
+    }
+    translateIndicesPlain(dac.pixels(), indices.subspan(i), out);
+}
+
+bool processorHas(TranslationForm form) {
+    if (form != TranslationForm::Vbmi) return true;
+#if GLASSPANE_X86_64_SCAN_OUT
+    static const bool vbmi = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vbmi");
+    return vbmi;
+#else
+    return false;
+#endif
+}
+
+TranslationForm fastestForm() {
+    return processorHas(TranslationForm::Vbmi) ? TranslationForm::Vbmi : TranslationForm::Pairs;
+}
+
+std::atomic<TranslationForm>& formInUse() {
+    static std::atomic<TranslationForm> form{fastestForm()};
+    return form;
+}
 
 // Indices to pixels, the form chosen once a picture.
 class Translation {
 public:
-    explicit Translation(const Dac::Pixels& pixels) : pixels_(pixels) {
-#if GLASSPANE_VBMI_SCAN_OUT
-        if (hasVbmi()) tables_ = componentTables(pixels);
+    explicit Translation(const Dac& dac) : dac_(dac), form_(translationForm()) {
+#if GLASSPANE_X86_64_SCAN_OUT
+        if (form_ == TranslationForm::Vbmi) tables_ = componentTables(dac.pixels());
 #endif
     }
 
     void operator()(std::span<const std::uint8_t> indices, std::uint32_t* out) const {
-#if GLASSPANE_VBMI_SCAN_OUT
-        if (hasVbmi()) {
-            translateVbmi(pixels_, tables_, indices, out);
+#if GLASSPANE_X86_64_SCAN_OUT
+        if (form_ == TranslationForm::Vbmi) {
+            translateVbmi(dac_.pixels(), tables_, indices, out);
             return;
         }
 #endif
-        translateIndicesPlain(pixels_, indices, out);
+        if (form_ == TranslationForm::Pairs) {
+            translatePairs(dac_, indices, out);
+            return;
+        }
+        translateIndicesPlain(dac_.pixels(), indices, out);
     }
 
 private:
-    const Dac::Pixels& pixels_;
-#if GLASSPANE_VBMI_SCAN_OUT
+    const Dac& dac_;
+    TranslationForm form_;
+#if GLASSPANE_X86_64_SCAN_OUT
     ComponentTables tables_;
 #endif
 };
@@ -228,7 +268,7 @@ void indexPicture(const Vga& vga, bool lineLinear, Picture& picture) {
 void rgbaPicture(const Vga& vga, bool lineLinear, RgbaPicture& picture) {
     if (!shape(vga, picture, picture.pixels)) return;
     const unsigned clocks = vga.crtController.horizontalDisplayClocks();
-    const Translation translate(vga.dac.pixels());  // the mask is in the DAC's table
+    const Translation translate(vga.dac);  // the mask is in the DAC's tables
     alignas(64) std::array<std::uint8_t, MaxLineIndices> indices;
     eachLine(vga.crtController, [&](unsigned line, std::uint16_t rowStart, std::uint16_t rowScan) {
         fetchLine(vga, lineLinear, rowStart, rowScan, clocks, indices.data());
@@ -238,8 +278,35 @@ void rgbaPicture(const Vga& vga, bool lineLinear, RgbaPicture& picture) {
 
 }  // namespace
 
-void translateIndices(const Dac::Pixels& pixels, std::span<const std::uint8_t> indices, std::uint32_t* out) {
-    Translation{pixels}(indices, out);
+const char* translationFormName(TranslationForm form) {
+    switch (form) {
+        case TranslationForm::Plain: return "plain";
+        case TranslationForm::Pairs: return "pairs";
+        case TranslationForm::Vbmi: return "vbmi";
+    }
+    return "plain";
+}
+
+bool translationFormNamed(std::string_view name, TranslationForm& form) {
+    for (const TranslationForm f : TranslationForms) {
+        if (name == translationFormName(f)) {
+            form = f;
+            return true;
+        }
+    }
+    return false;
+}
+
+TranslationForm translationForm() { return formInUse().load(std::memory_order_relaxed); }
+
+bool chooseTranslationForm(TranslationForm form) {
+    if (!processorHas(form)) return false;
+    formInUse().store(form, std::memory_order_relaxed);
+    return true;
+}
+
+void translateIndices(const Dac& dac, std::span<const std::uint8_t> indices, std::uint32_t* out) {
+    Translation{dac}(indices, out);
 }
 
 void scanOutPicture(const Vga& vga, Picture& picture) { indexPicture(vga, walksLinesLinearly(vga), picture); }

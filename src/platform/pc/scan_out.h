@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "platform/pc/picture.h"
 #include "platform/pc/vga.h"
@@ -43,9 +44,23 @@ void interleavePlanes(const VideoMemory& memory, std::uint16_t address, std::siz
 void interleavePlanesPlain(const VideoMemory& memory, std::uint16_t address, std::size_t count,
                            std::uint8_t* out);
 
-// Indices to pixels through the DAC's table: the vector form where the processor has one (AVX-512
-// with byte permutes), and the plain form.
-void translateIndices(const Dac::Pixels& pixels, std::span<const std::uint8_t> indices, std::uint32_t* out);
+// Indices to pixels through the DAC's tables. The forms: plain, a pixel at a time from its 32-bit
+// table; pairs, two neighbouring indices a step from its pair table (on any processor); vbmi, 64
+// at a time by AVX-512 byte permutes of its four component tables. The fastest that the build
+// and the processor have runs (vbmi, else pairs), unless another is chosen: the tests hold each
+// form to the plain one, and the benchmarks can time each.
+enum class TranslationForm : std::uint8_t { Plain, Pairs, Vbmi };
+inline constexpr TranslationForm TranslationForms[] = {TranslationForm::Plain, TranslationForm::Pairs,
+                                                       TranslationForm::Vbmi};
+// "plain", "pairs", "vbmi"; and back, false for another word.
+const char* translationFormName(TranslationForm form);
+bool translationFormNamed(std::string_view name, TranslationForm& form);
+// The form the scan-out uses now.
+TranslationForm translationForm();
+// Makes the scan-out use `form`; false, changing nothing, where it does not run here.
+bool chooseTranslationForm(TranslationForm form);
+
+void translateIndices(const Dac& dac, std::span<const std::uint8_t> indices, std::uint32_t* out);
 void translateIndicesPlain(const Dac::Pixels& pixels, std::span<const std::uint8_t> indices, std::uint32_t* out);
 
 }  // namespace glasspane::pc

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/pc/crt_controller.h"
@@ -144,7 +145,24 @@ void loadPalette(EmulatedPc& pc) {
     }
 }
 
-TEST_F(ScanOut, EveryWalkAndFormShowsOnePictureInEveryStateOfTheCard) {
+// A test under each form of turning indices into pixels, whatever form this processor would
+// choose; a form the processor lacks is skipped, saying so. The form found is put back after.
+class EveryTranslationForm : public ::testing::TestWithParam<TranslationForm> {
+protected:
+    void SetUp() override {
+        if (!chooseTranslationForm(GetParam())) {
+            GTEST_SKIP() << "this processor has no " << translationFormName(GetParam()) << " form";
+        }
+    }
+    void TearDown() override { chooseTranslationForm(found_); }
+
+private:
+    TranslationForm found_ = translationForm();
+};
+INSTANTIATE_TEST_SUITE_P(ScanOut, EveryTranslationForm, ::testing::ValuesIn(TranslationForms),
+                         [](const auto& info) { return std::string(translationFormName(info.param)); });
+
+TEST_P(EveryTranslationForm, EveryWalkShowsOnePictureInEveryStateOfTheCard) {
     // The registers choose the walk; whichever they choose, the picture is the general walk's,
     // and its pixels are the DAC's colours of its indices. The planes hold every byte value.
     const struct {
@@ -235,18 +253,25 @@ TEST(PlaneInterleave, BothFormsGiveEachAddressesFourPlanesAcrossTheWrap) {
     }
 }
 
-TEST(PixelTranslation, TheVectorFormLooksUpWhatThePlainFormDoes) {
-    Dac::Pixels pixels;
-    for (unsigned i = 0; i < 256; ++i) pixels[i] = 0x9E3779B9u * (i + 1);  // four distinct bytes
-    std::vector<std::uint8_t> indices(1024 + 7);
-    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = pattern(static_cast<unsigned>(i), 255 - i % 7);
-    for (const std::size_t count : {0u, 1u, 63u, 64u, 65u, 320u, 1031u}) {
+TEST_P(EveryTranslationForm, LooksUpWhatThePlainFormDoes) {
+    // Every entry a colour of its own, with four distinct bytes; runs that end inside a step of
+    // each form, and every pair of neighbouring indices in the longest.
+    Dac dac;
+    dac.writeWriteIndex(0);
+    for (unsigned i = 0; i < 768; ++i) dac.writeData(static_cast<std::uint8_t>(i * 7 + i / 3));
+    std::vector<std::uint8_t> indices;
+    for (unsigned first = 0; first < 256; ++first) {
+        for (unsigned second = 0; second < 256; ++second) {
+            indices.insert(indices.end(), {static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second)});
+        }
+    }
+    for (const std::size_t count : {0u, 1u, 2u, 7u, 8u, 9u, 63u, 64u, 65u, 320u, 1031u, 2u * 65536u}) {
         const auto in = std::span(indices).first(count);
-        std::vector<std::uint32_t> plain(count + 1, 0), vector(count + 1, 0);
-        translateIndicesPlain(pixels, in, plain.data());
-        translateIndices(pixels, in, vector.data());
-        EXPECT_EQ(vector, plain) << count;
-        for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(plain[i], pixels[indices[i]]) << i;
+        std::vector<std::uint32_t> plain(count + 1, 0), form(count + 1, 0);
+        translateIndicesPlain(dac.pixels(), in, plain.data());
+        translateIndices(dac, in, form.data());
+        ASSERT_EQ(form, plain) << count;
+        for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(plain[i], dac.pixels()[in[i]]) << i;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/pc/emulated_pc.h"
@@ -55,8 +56,9 @@ TEST(Dac, TheWholePaletteInOneRunOf768Bytes) {
 }
 
 // The DAC's table holds, for every index, the colour of entry (index AND mask) as an RGBA pixel,
-// whichever of the entries and the mask was written last.
-TEST(Dac, ItsPixelsFollowEveryEntryAndMaskWrite) {
+// whichever of the entries and the mask was written last; its pair table, every two such pixels
+// side by side.
+TEST(Dac, ItsPixelsAndPairsFollowEveryEntryAndMaskWrite) {
     const auto expectPixels = [](const Dac& dac) {
         for (unsigned i = 0; i < 256; ++i) {
             const Rgb8 c = dac.colour(static_cast<std::uint8_t>(i & dac.pixelMask()));
@@ -66,6 +68,14 @@ TEST(Dac, ItsPixelsFollowEveryEntryAndMaskWrite) {
                       (std::array<std::uint8_t, 4>{c.r, c.g, c.b, 0xFF}))
                 << "index " << i << ", mask " << int{dac.pixelMask()};
         }
+        std::size_t wrongPairs = 0;
+        for (unsigned second = 0; second < 256; ++second) {
+            for (unsigned first = 0; first < 256; ++first) {
+                const std::uint32_t both[2] = {dac.pixels()[first], dac.pixels()[second]};
+                wrongPairs += std::memcmp(&dac.pixelPairs()[first + 256 * second], both, sizeof both) != 0;
+            }
+        }
+        ASSERT_EQ(wrongPairs, 0u) << "mask " << int{dac.pixelMask()};
     };
     for (const std::uint8_t mask : {0xFF, 0x0F, 0xF0, 0x7E, 0x01, 0x00}) {
         SCOPED_TRACE(int{mask});
