@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <tmmintrin.h>
+#define GLASSPANE_SSSE3_PIXELS 1  // chosen at run time, where the processor has it
+#endif
 
 namespace glasspane::host {
 
@@ -183,9 +187,32 @@ std::uint32_t* fillPixels(std::uint32_t* to, std::uint32_t count, std::uint32_t 
     return std::fill_n(to, count, pixel);
 }
 
+#if GLASSPANE_SSSE3_PIXELS
+// Four pixels a step, their twelve bytes shuffled into sixteen; the last load reads sixteen bytes,
+// so the steps stop six pixels before the end. Returns how many pixels were done.
+__attribute__((target("ssse3"))) std::size_t toPixelsSsse3(const std::uint8_t* rgb, std::size_t count,
+                                                          std::uint32_t* to) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    std::size_t x = 0;
+    for (; x + 6 <= count; x += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_or_si128(_mm_shuffle_epi8(bytes, order), opaque));
+    }
+    return x;
+}
+#endif
+
 // `count` RGB pixels as 32-bit pixels 0xFFRRGGBB.
 void toPixels(const std::uint8_t* rgb, std::size_t count, std::uint32_t* to) {
     std::size_t x = 0;
+#if GLASSPANE_SSSE3_PIXELS
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) {
+        x = toPixelsSsse3(rgb, count, to);
+        rgb += 3 * x;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         // Four bytes at a load (red, green, blue and the next pixel's red), turned round so that
         // red is the high byte of the three; the last pixel has no fourth byte to load.
