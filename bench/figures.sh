@@ -77,10 +77,14 @@ awk -v sharing="$sharing" -v window="$window" 'BEGIN {
   printf "| BM_ScaleSharp (the blend look to 1280 x 960 RGB, --for-sharing) | %.0f us | | |\n", sharing / 1e3
   printf "| BM_ScaleSharpToArgb32 (the lines look to 1280 x 960, the window) | %.0f us | | |\n", window / 1e3
 }'
-# A clip takes its playing time's passes; its plain form is ffmpeg encoding as many frames of its
-# own test picture, at the size and with the settings the recorder gives it.
-bench/video_ratio.sh "$build" "$video_rounds" | awk '{
-  printf "| recorder, a 20-second %s (1,400 passes) | %.2f s | ffmpeg alone, 1,400 frames of testsrc2: %.2f s | %.2f |\n", $2, $3, $4, $5 }'
+# A clip takes its playing time's passes; its plain form is ffmpeg alone encoding the very pictures
+# the recorder hands it, and beside that the plain encode: as many frames of ffmpeg's own test
+# picture, at the size and with the settings the recorder gives it.
+bench/video_ratio.sh "$build" "$video_rounds" | awk '
+  { v[$1] = $2; if ($1 ~ /^video_ratio_/) forms[++n] = substr($1, 13) }
+  END { for (i = 1; i <= n; i++) { f = forms[i]
+    printf "| recorder, a 20-second %s clip (1,400 passes) | %.2f s | ffmpeg alone on the pictures the recorder hands it: %.2f s | %.2f |\n", f, v["video_seconds_" f], v["video_alone_seconds_" f], v["video_ratio_" f]
+    printf "| the same, beside a plain encode | %.2f s | ffmpeg alone, 1,400 frames of testsrc2: %.2f s | %.2f |\n", v["video_seconds_" f], v["video_plain_seconds_" f], v["video_plain_ratio_" f] } }'
 echo
 echo "Each ratio is the figure's time over its plain form's: under 1 the figure takes less time."
 

@@ -86,6 +86,8 @@ bool FfmpegProcess::write(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+int FfmpegProcess::input() const { return process_->input(); }
+
 host::ExitStatus FfmpegProcess::finish() {
     process_->closeInput();
     // The encoder may take a while over its last frames: a stop still counts until it ends.

@@ -32,6 +32,8 @@ public:
     host::ExitStatus finish();
     // Its messages on standard error, as one line.
     std::string messages() const;
+    // The pipe to its standard input, for a writer of its own (until finish).
+    int input() const;
 
 private:
     int messagesFile_ = -1;  // an unlinked temporary file that takes its standard error

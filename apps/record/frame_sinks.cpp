@@ -9,9 +9,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
 
 #include "ffmpeg_process.h"
+#include "picture_pipeline.h"
 #include "stop_signal.h"
 #include "timed_stream.h"
 #include "unfinished_file.h"
@@ -372,56 +374,77 @@ YuvLayout videoLayout(const Options& options) {
     return fitsFourTwoZero(*options.look, *options.size) ? YuvLayout::FourTwoZero : YuvLayout::FourFourFour;
 }
 
+// The pictures a video keeps queued: enough for every maker and the writer to have one in
+// hand and the next ready, within about 256 MB at the largest sizes.
+unsigned queueDepth(unsigned makers, std::uint64_t pictureBytes) {
+    constexpr std::uint64_t MostQueuedBytes = std::uint64_t{256} << 20;
+    const std::uint64_t fits = MostQueuedBytes / std::max<std::uint64_t>(pictureBytes, 1);
+    return static_cast<unsigned>(std::clamp<std::uint64_t>(fits, 2, 2 * makers + 2));
+}
+
 class VideoSink final : public FrameSink {
 public:
     explicit VideoSink(const Options& options) : options_(options), output_(options.output, false) {
         output_.closeFile();  // ffmpeg opens it by name
         if (ownFile(output_)) unfinished_ = std::make_unique<UnfinishedFile>(output_.writeName());
         process_ = std::make_unique<FfmpegProcess>("ffmpeg", ffmpegArguments(options, output_.writeName()));
+        const VideoSize size = videoSize(options);
+        // What a queued picture holds: the look's image, scaled, and the encoder's form.
+        std::uint64_t pictureBytes = std::uint64_t{size.width} * size.height * 3 * 2;
         if (handsDistinctPictures(options)) {
-            const VideoSize size = videoSize(options);
             layout_ = videoLayout(options);
+            const std::uint64_t bytes = yuvBytes(layout_, size.width, size.height);
             stream_ = std::make_unique<TimedStream>(yuvWidth(layout_, size.width), yuvHeight(layout_, size.height),
-                                                    yuvFourCc(layout_), yuvBytes(layout_, size.width, size.height),
-                                                    clipFps(options));
+                                                    yuvFourCc(layout_), bytes, clipFps(options));
+            pictureBytes += bytes;
             if (!process_->write(stream_->header())) failed(" before the first frame");
         }
+        const unsigned makers = PicturePipeline::makersFor(std::thread::hardware_concurrency());
+        pipeline_ = std::make_unique<PicturePipeline>(
+            process_->input(), [this](QueuedPicture& picture) { make(picture); }, makers,
+            queueDepth(makers, pictureBytes));
     }
     void write(const pc::Picture& picture) override {
         checkScreen(picture);
         const std::uint64_t pass = frames_++;
         if (!stream_) {
-            send(renderFrame(picture, *options_.look, options_.size, image_, scaled_).rgb, pass);
+            if (!pipeline_->queue(picture, {}, pass)) failedWrite();
             return;
         }
         // The same picture again costs the encoder nothing: it is not sent.
         if (pending_ && picture.indices == shown_.indices && picture.palette == shown_.palette) return;
-        shown_.indices = picture.indices;
-        shown_.palette = picture.palette;
-        sendPicture(renderFrame(picture, *options_.look, options_.size, image_, scaled_), pass);
+        sendBefore(pass);
+        shown_ = picture;
     }
     void write(const host::RgbImage& image) override {
         const std::uint64_t pass = frames_++;
         if (!stream_) {
-            send(image.rgb, pass);
+            if (!pipeline_->queue(image, {}, pass)) failedWrite();
             return;
         }
-        if (pending_ && image.rgb == image_.rgb) return;
-        image_ = image;
-        sendPicture(image, pass);
+        if (pending_ && image.rgb == shownImage_.rgb) return;
+        sendBefore(pass);
+        shownImage_ = image;
+        fromImage_ = true;
     }
     void finish() override {
         if (stream_ && pending_) {
             sendPending();
             // The last frame repeats what was shown: sent all the same, so the clip lasts as long.
             const std::uint64_t last = clipFrameOf(options_, frames_) - 1;
-            if (last > pendingFrame_) send(yuv_, last);
+            if (last > pendingFrame_) {
+                pendingFrame_ = last;
+                sendPending();
+            }
         }
+        if (!pipeline_->drain()) failedWrite();
+        pipeline_.reset();
         const host::ExitStatus status = process_->finish();
         if (!status.success()) failed("", status);
         output_.commit();
     }
     std::string abandon() override {
+        pipeline_.reset();  // its writer ended before ffmpeg is
         process_.reset();  // stops it if it still runs
         return output_.abandon();
     }
@@ -447,19 +470,38 @@ public:
 private:
     // A picture goes to the encoder once the next one is known to come at a later frame of the
     // clip: of pictures that fall in one frame (which only a clip at fewer frames a second than
-    // passes can have), the frame shows the last, the screen at its time.
-    void sendPicture(const host::RgbImage& image, std::uint64_t pass) {
+    // passes can have), the frame shows the last, the screen at its time. Called before the
+    // picture of `pass` takes the pending one's place.
+    void sendBefore(std::uint64_t pass) {
         const std::uint64_t frame = clipFrameOf(options_, pass);
         if (pending_ && pendingFrame_ < frame) sendPending();
-        toYuv(image, layout_, yuv_);
         pending_ = true;
         pendingFrame_ = frame;
     }
-    void sendPending() { send(yuv_, pendingFrame_); }
-    // A frame's bytes: RGB at the constant rate, or a picture of the timed stream at its frame.
-    void send(std::span<const std::uint8_t> bytes, std::uint64_t frame) {
-        if ((stream_ && !process_->write(stream_->pictureHeader(frame))) || !process_->write(bytes))
-            failed(" after " + std::to_string(frame) + " frames");
+    // The pending picture, timed at its frame, is queued to be made and written.
+    void sendPending() {
+        const auto header = stream_->pictureHeader(pendingFrame_);
+        const bool queued = fromImage_ ? pipeline_->queue(shownImage_, header, pendingFrame_)
+                                       : pipeline_->queue(shown_, header, pendingFrame_);
+        if (!queued) failedWrite();
+    }
+    // On one of the pipeline's threads: the bytes ffmpeg takes for a picture, RGB at the
+    // constant rate or the encoder's pixel format for the timed stream.
+    void make(QueuedPicture& picture) const {
+        const host::RgbImage& image =
+            picture.fromImage ? picture.image
+                              : renderFrame(picture.screen, *options_.look, options_.size, picture.rendered, picture.scaled);
+        if (!stream_) {
+            picture.bytes = image.rgb;
+            return;
+        }
+        toYuv(image, layout_, picture.made);
+        picture.bytes = picture.made;
+    }
+    [[noreturn]] void failedWrite() {
+        const std::uint64_t frame = pipeline_->failedFrame().value_or(0);
+        pipeline_.reset();
+        failed(" after " + std::to_string(frame) + " frames");
     }
     // `when` is empty or says after how many frames; `status` is known once it was waited for.
     [[noreturn]] void failed(const std::string& when, std::optional<host::ExitStatus> status = std::nullopt) {
@@ -477,12 +519,12 @@ private:
     std::unique_ptr<FfmpegProcess> process_;  // ended before the output file is removed
     std::unique_ptr<TimedStream> stream_;     // for an encoder handed each distinct picture once
     YuvLayout layout_ = YuvLayout::DoubledFourTwoZero;  // its pictures' pixel format
-    host::RgbImage image_;                    // the look's image (a stage's: the last one sent)
-    host::RgbImage scaled_;
-    std::vector<std::uint8_t> yuv_;           // the last picture for the timed stream
-    bool pending_ = false;                    // yuv_ holds one, for the clip's frame pendingFrame_
+    std::unique_ptr<PicturePipeline> pipeline_;  // ended before ffmpeg is
+    bool pending_ = false;                    // a picture waits to be sent, for the clip's frame pendingFrame_
     std::uint64_t pendingFrame_ = 0;
-    pc::Picture shown_;                       // the screen it was made from
+    bool fromImage_ = false;                  // it is shownImage_ (a stage's), else the screen shown_
+    pc::Picture shown_;
+    host::RgbImage shownImage_;
     std::uint64_t frames_ = 0;
 };
 

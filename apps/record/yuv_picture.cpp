@@ -64,23 +64,27 @@ std::uint32_t yuvFourCc(YuvLayout layout) {
 
 const char* yuvPixelFormat(YuvLayout layout) { return layout == YuvLayout::FourFourFour ? "yuv444p" : "yuv420p"; }
 
-void toYuv(const host::RgbImage& image, YuvLayout layout, std::vector<std::uint8_t>& out) {
-    const std::size_t width = image.width, height = image.height;
-    out.resize(yuvBytes(layout, image.width, image.height));
-    const std::uint8_t* rgb = image.rgb.data();
+namespace {
+
+// The layouts' loops, written plainly enough for the compiler to make vector code of them: one
+// row at a time, each plane through a pointer of its own. Integer arithmetic, so every form
+// below gives the same bytes.
+[[gnu::always_inline]] inline void convert(const std::uint8_t* __restrict rgb, std::size_t width, std::size_t height,
+                                           YuvLayout layout, std::uint8_t* __restrict out) {
     switch (layout) {
     case YuvLayout::DoubledFourTwoZero: {
         const std::size_t lumaWidth = width * 2;
-        std::uint8_t* y = out.data();
-        std::uint8_t* u = y + lumaWidth * height * 2;
-        std::uint8_t* v = u + width * height;
-        for (std::size_t row = 0; row < height; ++row) {
-            std::uint8_t* line = y + 2 * row * lumaWidth;
-            for (std::size_t x = 0; x < width; ++x, rgb += 3, ++u, ++v) {
-                const int r = rgb[0], g = rgb[1], b = rgb[2];
-                line[2 * x] = line[2 * x + 1] = luma(r, g, b);
-                *u = blue(r, g, b);
-                *v = red(r, g, b);
+        std::uint8_t* __restrict u = out + lumaWidth * height * 2;
+        std::uint8_t* __restrict v = u + width * height;
+        for (std::size_t row = 0; row < height; ++row, rgb += width * 3, u += width, v += width) {
+            std::uint8_t* __restrict line = out + 2 * row * lumaWidth;
+            for (std::size_t x = 0; x < width; ++x) {
+                const int r = rgb[3 * x], g = rgb[3 * x + 1], b = rgb[3 * x + 2];
+                const std::uint8_t y = luma(r, g, b);
+                line[2 * x] = y;
+                line[2 * x + 1] = y;
+                u[x] = blue(r, g, b);
+                v[x] = red(r, g, b);
             }
             std::memcpy(line + lumaWidth, line, lumaWidth);
         }
@@ -88,11 +92,11 @@ void toYuv(const host::RgbImage& image, YuvLayout layout, std::vector<std::uint8
     }
     case YuvLayout::FourFourFour: {
         const std::size_t pixels = width * height;
-        std::uint8_t* y = out.data();
-        std::uint8_t* u = y + pixels;
-        std::uint8_t* v = u + pixels;
-        for (std::size_t p = 0; p < pixels; ++p, rgb += 3) {
-            const int r = rgb[0], g = rgb[1], b = rgb[2];
+        std::uint8_t* __restrict y = out;
+        std::uint8_t* __restrict u = y + pixels;
+        std::uint8_t* __restrict v = u + pixels;
+        for (std::size_t p = 0; p < pixels; ++p) {
+            const int r = rgb[3 * p], g = rgb[3 * p + 1], b = rgb[3 * p + 2];
             y[p] = luma(r, g, b);
             u[p] = blue(r, g, b);
             v[p] = red(r, g, b);
@@ -101,15 +105,14 @@ void toYuv(const host::RgbImage& image, YuvLayout layout, std::vector<std::uint8
     }
     case YuvLayout::FourTwoZero: {
         const std::size_t chromaWidth = width / 2;
-        std::uint8_t* y = out.data();
-        std::uint8_t* u = y + width * height;
-        std::uint8_t* v = u + chromaWidth * (height / 2);
-        for (std::size_t row = 0; row + 1 < height; row += 2) {
-            const std::uint8_t* top = rgb + row * width * 3;
-            const std::uint8_t* bottom = top + width * 3;
-            std::uint8_t* upper = y + row * width;
-            std::uint8_t* lower = upper + width;
-            for (std::size_t x = 0; x + 1 < width; x += 2, ++u, ++v) {
+        std::uint8_t* __restrict u = out + width * height;
+        std::uint8_t* __restrict v = u + chromaWidth * (height / 2);
+        for (std::size_t row = 0; row + 1 < height; row += 2, u += chromaWidth, v += chromaWidth) {
+            const std::uint8_t* __restrict top = rgb + row * width * 3;
+            const std::uint8_t* __restrict bottom = top + width * 3;
+            std::uint8_t* __restrict upper = out + row * width;
+            std::uint8_t* __restrict lower = upper + width;
+            for (std::size_t x = 0; x + 1 < width; x += 2) {
                 const std::uint8_t* p = top + 3 * x;
                 const std::uint8_t* q = bottom + 3 * x;
                 upper[x] = luma(p[0], p[1], p[2]);
@@ -117,13 +120,48 @@ void toYuv(const host::RgbImage& image, YuvLayout layout, std::vector<std::uint8
                 lower[x] = luma(q[0], q[1], q[2]);
                 lower[x + 1] = luma(q[3], q[4], q[5]);
                 const int r = p[0] + p[3] + q[0] + q[3], g = p[1] + p[4] + q[1] + q[4], b = p[2] + p[5] + q[2] + q[5];
-                *u = blue<2>(r, g, b);
-                *v = red<2>(r, g, b);
+                u[x / 2] = blue<2>(r, g, b);
+                v[x / 2] = red<2>(r, g, b);
             }
         }
         break;
     }
     }
+}
+
+void convertPlain(const std::uint8_t* rgb, std::size_t width, std::size_t height, YuvLayout layout, std::uint8_t* out) {
+    convert(rgb, width, height, layout, out);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loops for the wider vectors of newer processors, chosen once by the processor.
+__attribute__((target("avx2"))) void convertAvx2(const std::uint8_t* rgb, std::size_t width, std::size_t height,
+                                                 YuvLayout layout, std::uint8_t* out) {
+    convert(rgb, width, height, layout, out);
+}
+__attribute__((target("avx512f,avx512bw"))) void convertAvx512(const std::uint8_t* rgb, std::size_t width,
+                                                               std::size_t height, YuvLayout layout,
+                                                               std::uint8_t* out) {
+    convert(rgb, width, height, layout, out);
+}
+#endif
+
+using Convert = void (*)(const std::uint8_t*, std::size_t, std::size_t, YuvLayout, std::uint8_t*);
+
+Convert chosenConvert() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return convertAvx512;
+    if (__builtin_cpu_supports("avx2")) return convertAvx2;
+#endif
+    return convertPlain;
+}
+
+}  // namespace
+
+void toYuv(const host::RgbImage& image, YuvLayout layout, std::vector<std::uint8_t>& out) {
+    static const Convert convertFor = chosenConvert();
+    out.resize(yuvBytes(layout, image.width, image.height));
+    convertFor(image.rgb.data(), image.width, image.height, layout, out.data());
 }
 
 }  // namespace glasspane::record

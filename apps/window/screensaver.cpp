@@ -41,6 +41,8 @@ unsigned long checkedWindow(unsigned long id, std::string& error) {
     XWindowAttributes attributes;
     const bool found = XGetWindowAttributes(display, id, &attributes) != 0;
     XSync(display, False);
+    // The visual lives in the connection's memory: its class is read before the connection ends.
+    const int colours = found && attributes.visual != nullptr ? attributes.visual->c_class : StaticGray;
     XCloseDisplay(display);
     if (!found || xErrorsSeen() != errors) {
         error = "there is no window " + hexId(id) + " to draw into";
@@ -52,7 +54,6 @@ unsigned long checkedWindow(unsigned long id, std::string& error) {
     }
     // The picture is drawn in the colours of its pixels; a visual that shows a colour map's
     // entries (an 8-bit screen's) would show it in whatever that map holds.
-    const int colours = attributes.visual != nullptr ? attributes.visual->c_class : StaticGray;
     if (colours != TrueColor && colours != DirectColor) {
         error = "the window " + hexId(id) + " shows " + std::to_string(attributes.depth) +
                 "-bit colours through a colour map, which the picture cannot be drawn in";

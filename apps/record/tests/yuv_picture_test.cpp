@@ -118,5 +118,61 @@ TEST(YuvPicture, LayoutsPlaceEachPlane) {
     EXPECT_EQ(out[5], std::lround(128 + 224 * (halfRed / 255 - luma) / (2 * (1 - 0.2126))));
 }
 
+// A wide picture goes through the processor's vector form of each layout, a picture of one
+// pixel or one 2 x 2 block through its plain steps: the two agree everywhere, at widths that
+// leave a remainder after the vectors too.
+TEST(YuvPicture, WidePicturesAgreeWithTheirPixelsOneByOne) {
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::uint8_t>(seed >> 16);
+    };
+    for (const auto& [width, height] : {std::pair{130, 6}, {97, 5}, {1280, 4}}) {
+        SCOPED_TRACE(::testing::Message() << width << " x " << height);
+        std::vector<std::uint8_t> rgb(std::size_t(width) * height * 3);
+        for (auto& value : rgb) value = next();
+        const host::RgbImage picture = image(std::uint16_t(width), std::uint16_t(height), rgb);
+        auto pixel = [&](int x, int y) { return onePixel(rgb[3 * (y * width + x)], rgb[3 * (y * width + x) + 1], rgb[3 * (y * width + x) + 2]); };
+        const std::size_t pixels = std::size_t(width) * height;
+
+        std::vector<std::uint8_t> out;
+        toYuv(picture, YuvLayout::FourFourFour, out);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const Yuv want = pixel(x, y);
+                const std::size_t at = std::size_t(y) * width + x;
+                ASSERT_EQ(out[at], want.y) << x << "," << y;
+                ASSERT_EQ(out[pixels + at], want.u) << x << "," << y;
+                ASSERT_EQ(out[2 * pixels + at], want.v) << x << "," << y;
+            }
+
+        toYuv(picture, YuvLayout::DoubledFourTwoZero, out);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const Yuv want = pixel(x, y);
+                for (int part = 0; part < 4; ++part)
+                    ASSERT_EQ(out[std::size_t(2 * y + part / 2) * 2 * width + 2 * x + part % 2], want.y) << x << "," << y;
+                ASSERT_EQ(out[4 * pixels + std::size_t(y) * width + x], want.u) << x << "," << y;
+                ASSERT_EQ(out[5 * pixels + std::size_t(y) * width + x], want.v) << x << "," << y;
+            }
+
+        if (width % 2 != 0) continue;
+        toYuv(picture, YuvLayout::FourTwoZero, out);
+        std::vector<std::uint8_t> block;
+        for (int y = 0; y + 1 < height; y += 2)
+            for (int x = 0; x + 1 < width; x += 2) {
+                std::vector<std::uint8_t> four;
+                for (int row = y; row < y + 2; ++row)
+                    four.insert(four.end(), rgb.begin() + 3 * (row * width + x), rgb.begin() + 3 * (row * width + x + 2));
+                toYuv(image(2, 2, four), YuvLayout::FourTwoZero, block);
+                for (int part = 0; part < 4; ++part)
+                    ASSERT_EQ(out[std::size_t(y + part / 2) * width + x + part % 2], block[part]) << x << "," << y;
+                const std::size_t chroma = std::size_t(y / 2) * (width / 2) + x / 2;
+                ASSERT_EQ(out[pixels + chroma], block[4]) << x << "," << y;
+                ASSERT_EQ(out[pixels + pixels / 4 + chroma], block[5]) << x << "," << y;
+            }
+    }
+}
+
 }  // namespace
 }  // namespace glasspane::record
