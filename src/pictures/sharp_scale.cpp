@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <tmmintrin.h>
+#define GLASSPANE_SSSE3_PIXELS 1  // chosen at run time, where the processor has it
+#endif
 
 namespace glasspane::host {
 
@@ -183,9 +187,32 @@ std::uint32_t* fillPixels(std::uint32_t* to, std::uint32_t count, std::uint32_t 
     return std::fill_n(to, count, pixel);
 }
 
+#if GLASSPANE_SSSE3_PIXELS
+// Four pixels a step, their twelve bytes shuffled into sixteen; the last load reads sixteen bytes,
+// so the steps stop six pixels before the end. Returns how many pixels were done.
+__attribute__((target("ssse3"))) std::size_t toPixelsSsse3(const std::uint8_t* rgb, std::size_t count,
+                                                          std::uint32_t* to) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    std::size_t x = 0;
+    for (; x + 6 <= count; x += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_or_si128(_mm_shuffle_epi8(bytes, order), opaque));
+    }
+    return x;
+}
+#endif
+
 // `count` RGB pixels as 32-bit pixels 0xFFRRGGBB.
 void toPixels(const std::uint8_t* rgb, std::size_t count, std::uint32_t* to) {
     std::size_t x = 0;
+#if GLASSPANE_SSSE3_PIXELS
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) {
+        x = toPixelsSsse3(rgb, count, to);
+        rgb += 3 * x;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         // Four bytes at a load (red, green, blue and the next pixel's red), turned round so that
         // red is the high byte of the three; the last pixel has no fourth byte to load.
@@ -273,6 +300,102 @@ void eachRow(const RgbImage& source, std::uint16_t height, RowLines& lines, Emit
     }
 }
 
+
+// Pixel `at[0]` mixed with `at[1]` by `weight` (1..255), each channel rounded once:
+// (a × (256 − w) + b × w + 128) / 256.
+inline std::uint32_t mixPixels(const std::uint32_t* at, std::uint32_t weight) {
+#if defined(__SSE2__)
+    const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));  // a, b
+    // Channel by channel, a's beside b's, as 16-bit values.
+    const __m128i pairs = _mm_unpacklo_epi8(_mm_unpacklo_epi8(two, _mm_srli_si128(two, 4)), _mm_setzero_si128());
+    const __m128i weights = _mm_set1_epi32(static_cast<int>(weight << 16 | (One - weight)));
+    const __m128i sums = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), _mm_set1_epi32(One / 2)), 8);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sums, sums), sums);
+    return 0xFF000000u | static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+#else
+    std::uint32_t pixel = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        pixel |= ((at[0] >> shift & 0xFF) * (One - weight) + (at[1] >> shift & 0xFF) * weight + One / 2) / One << shift;
+    return pixel;
+#endif
+}
+
+// An output row's two source lines mixed at the source's width, the filter being linear before
+// its one rounding: `blended` the lines mixed down in 1/256 (four 16-bit channels a pixel, blue
+// first, as the pixel's bytes lie), and the row's pixels rounded from them where a column is
+// taken whole.
+class PixelLines {
+public:
+    // A pixel's load reads two pixels' channels: one pixel to spare past the end.
+    explicit PixelLines(std::size_t columns) : columns_(columns), rounded_(columns), blended_(4 * (columns + 1)) {}
+
+    // The pixels of `upper` mixed with `lower` by `weight` (1..255), rounded.
+    const std::uint32_t* blend(const std::uint32_t* upper, const std::uint32_t* lower, std::uint32_t weight) {
+        std::size_t x = 0;
+        std::uint16_t* blended = blended_.data();
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i upperWeight = _mm_set1_epi16(static_cast<short>(One - weight));
+        const __m128i lowerWeight = _mm_set1_epi16(static_cast<short>(weight));
+        const __m128i half = _mm_set1_epi16(static_cast<short>(One / 2));
+        for (; x + 4 <= columns_; x += 4) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
+            const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
+            // Each product and their sum at most 255 × 256: the low 16 bits are the whole value.
+            const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(u, zero), upperWeight),
+                                              _mm_mullo_epi16(_mm_unpacklo_epi8(l, zero), lowerWeight));
+            const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(u, zero), upperWeight),
+                                               _mm_mullo_epi16(_mm_unpackhi_epi8(l, zero), lowerWeight));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(blended + 4 * x), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(blended + 4 * x + 8), high);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rounded_.data() + x),
+                             _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(low, half), 8),
+                                              _mm_srli_epi16(_mm_add_epi16(high, half), 8)));
+        }
+#endif
+        for (; x < columns_; ++x) {
+            std::uint32_t pixel = 0;
+            for (int channel = 0; channel < 4; ++channel) {
+                const int shift = 8 * channel;
+                const auto value = static_cast<std::uint16_t>((upper[x] >> shift & 0xFF) * (One - weight) +
+                                                              (lower[x] >> shift & 0xFF) * weight);
+                blended[4 * x + channel] = value;
+                pixel |= static_cast<std::uint32_t>((value + One / 2) / One) << shift;
+            }
+            rounded_[x] = pixel;
+        }
+        return rounded_.data();
+    }
+
+    // Column `column` of the blended lines mixed with the next one by `weight` (1..255), each
+    // channel rounded once: (a × (256 − w) + b × w + 32768) / 65536.
+    std::uint32_t mixed(std::uint32_t column, std::uint32_t weight) const {
+        const std::uint16_t* at = blended_.data() + 4 * std::size_t{column};
+#if defined(__SSE2__)
+        const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));  // a's channels, b's
+        // a's beside b's, less 32768 so that the signed multiply takes them (the weights sum to
+        // 256, so the sum is 32768 × 256 less than the true one).
+        const __m128i pairs = _mm_xor_si128(_mm_unpacklo_epi16(two, _mm_srli_si128(two, 8)),
+                                            _mm_set1_epi16(static_cast<short>(0x8000)));
+        const __m128i weights = _mm_set1_epi32(static_cast<int>(weight << 16 | (One - weight)));
+        const __m128i sums = _mm_srli_epi32(
+            _mm_add_epi32(_mm_madd_epi16(pairs, weights), _mm_set1_epi32(static_cast<int>(32768 * One + One * One / 2))), 16);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sums, sums), sums);
+        return 0xFF000000u | static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+#else
+        std::uint32_t pixel = 0xFF000000u;
+        for (int channel = 0; channel < 3; ++channel)
+            pixel |= (at[channel] * (One - weight) + at[channel + 4] * weight + One * One / 2) / (One * One)
+                     << (8 * channel);
+        return pixel;
+#endif
+    }
+
+private:
+    std::size_t columns_;
+    std::vector<std::uint32_t> rounded_;
+    std::vector<std::uint16_t> blended_;
+};
 }  // namespace
 
 void scaleSharp(const RgbImage& source, std::uint16_t width, std::uint16_t height, RgbImage& out) {
@@ -322,10 +445,20 @@ void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16
 void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16_t height,
                         std::uint32_t* out, std::size_t pitch) {
     const std::vector<ColumnRun> runs = columnRuns(taps(source.width, width));
-    RowLines lines(source);
     const std::uint32_t factor = wholeFactor(source.width, width);
-    // The row's line as pixels at the source's width: what every whole column takes.
-    std::vector<std::uint32_t> line(source.width);
+    const std::size_t columns = source.width;
+    // Source lines as pixels, each once: the rows take lines in order, at most two neighbours at
+    // a time, so an even and an odd one are kept.
+    std::vector<std::uint32_t> kept(2 * columns);
+    std::size_t keptLine[2] = {source.height, source.height};
+    const auto pixelLine = [&](std::size_t y) -> const std::uint32_t* {
+        std::uint32_t* const line = kept.data() + (y & 1) * columns;
+        if (keptLine[y & 1] != y) {
+            toPixels(source.rgb.data() + y * columns * 3, columns, line);
+            keptLine[y & 1] = y;
+        }
+        return line;
+    };
     // The runs apart: whole runs of at most four pixels that begin four or more before the row's
     // end are stored four pixels at once, left to right, each writing over the excess of the one
     // before; the other whole runs, and then the mixing ones, exactly.
@@ -342,25 +475,40 @@ void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16
         else if (at + 4 <= width && runs[i].count <= 4 && exact.empty()) wide.push_back(placed);
         else exact.push_back(placed);
     }
-    const auto emit = [&](std::size_t y) {
+    PixelLines lines(columns);
+    std::vector<std::uint32_t> mixed(mixing.size());
+    const auto emit = [&](std::size_t y, const Tap& row) {
         std::uint32_t* const to = out + y * pitch;
-        toPixels(lines.line(), source.width, line.data());
+        const std::uint32_t* const upper = pixelLine(row.first);
+        const std::uint32_t* const line =
+            row.weight == 0 ? upper : lines.blend(upper, pixelLine(row.second), row.weight);
         if (factor != 0) {  // every column whole, each source column `factor` times
-            repeatPixels(line.data(), source.width, factor, to);
+            repeatPixels(line, columns, factor, to);
             return;
         }
         for (const Placed& p : wide) storeFour(to + p.start, line[p.run.first]);
         for (const Placed& p : exact) fillPixels(to + p.start, p.run.count, line[p.run.first]);
-        for (const Placed& p : mixing)
-            fillPixels(to + p.start, p.run.count,
-                       0xFF000000u | lines.mixed(p.run.first, p.run.weight, 0) << 16 |
-                           lines.mixed(p.run.first, p.run.weight, 1) << 8 | lines.mixed(p.run.first, p.run.weight, 2));
+        for (std::size_t i = 0; i < mixing.size(); ++i) {
+            const ColumnRun& run = mixing[i].run;
+            mixed[i] = row.weight == 0 ? mixPixels(line + run.first, run.weight) : lines.mixed(run.first, run.weight);
+        }
+        for (std::size_t i = 0; i < mixing.size(); ++i) {
+            const Placed& p = mixing[i];
+            if (p.run.count == 1) to[p.start] = mixed[i];
+            else fillPixels(to + p.start, p.run.count, mixed[i]);
+        }
     };
-    const auto copy = [&](std::size_t y) {
-        std::uint32_t* to = out + y * pitch;
-        std::memcpy(to, to - pitch, std::size_t{width} * 4);
-    };
-    eachRow(source, height, lines, emit, copy);
+    const std::vector<Tap> down = taps(source.height, height);
+    for (std::size_t y = 0; y < down.size(); ++y) {
+        const Tap& row = down[y];
+        if (y > 0 && row.first == down[y - 1].first && row.second == down[y - 1].second &&
+            row.weight == down[y - 1].weight) {
+            std::uint32_t* to = out + y * pitch;
+            std::memcpy(to, to - pitch, std::size_t{width} * 4);
+            continue;
+        }
+        emit(y, row);
+    }
 }
 
 }  // namespace glasspane::host
