@@ -52,17 +52,6 @@ void checkFolder(const std::string& path) {
         throw UserError("-o: the folder " + shownName(folder.string()) + " cannot be written");
 }
 
-// 1234567 as "1,234,567".
-std::string grouped(std::uint64_t number) {
-    const std::string digits = std::to_string(number);
-    std::string text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-        text += digits[i];
-    }
-    return text;
-}
-
 std::string framesWritten(std::uint64_t count) {
     if (count == 0) return "no frame was written";
     if (count == 1) return "frame 0 was written";
@@ -100,9 +89,9 @@ void checkRoom(const std::string& path, const std::string& folderOf, std::uint64
     const std::uint64_t free = std::uint64_t{space.f_bavail} * space.f_frsize;
     const std::uint64_t frameBytes = std::uint64_t{FrameWidth} * ScreenLines;
     if (frames > free / frameBytes)
-        throw UserError("-o " + shownName(path) + ": " + grouped(frames) + " frames need " +
-                        grouped(frames * frameBytes) + " bytes, and its file system has " +
-                        grouped(free) + " free");
+        throw UserError("-o " + shownName(path) + ": " + host::grouped(frames) + " frames need " +
+                        host::grouped(frames * frameBytes) + " bytes, and its file system has " +
+                        host::grouped(free) + " free");
 }
 
 class RawFileSink final : public FrameSink {
@@ -203,7 +192,7 @@ private:
     std::string failure(int error, std::size_t ofThisFrame) const {
         const std::uint64_t bytes = frames_ * std::uint64_t{FrameWidth} * ScreenLines + ofThisFrame;
         std::string what = error == EPIPE ? "standard output closed" : "standard output: " + host::writeErrorWords(error);
-        what += " after " + grouped(bytes) + (bytes == 1 ? " byte" : " bytes");
+        what += " after " + host::grouped(bytes) + (bytes == 1 ? " byte" : " bytes");
         if (ofThisFrame > 0 || frames_ == 0) what += " of frame " + std::to_string(frames_);
         else what += ", the end of frame " + std::to_string(frames_ - 1);
         return what;

@@ -9,8 +9,6 @@
 
 namespace glasspane::host {
 
-namespace {
-
 // 1234567 as "1,234,567".
 std::string grouped(std::uint64_t number) {
     const std::string digits = std::to_string(number);
@@ -21,6 +19,8 @@ std::string grouped(std::uint64_t number) {
     }
     return text;
 }
+
+namespace {
 
 // The process's size limit in bytes, or 0 when it has none.
 std::uint64_t sizeLimit() {

@@ -3,9 +3,13 @@
 // reads as a fault of the file system; everything else is the system's own reason.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace glasspane::host {
+
+// 1234567 as "1,234,567".
+std::string grouped(std::uint64_t number);
 
 // "the file grew past the size limit (ulimit -f: 1,048,576 bytes)"
 std::string sizeLimitWords();
