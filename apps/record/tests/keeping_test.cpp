@@ -234,6 +234,12 @@ protected:
         if (path) options.environment = {{"PATH", *path}};
         return std::make_unique<host::ChildProcess>(options);
     }
+    // A long run into out/OUTPUT, where an earlier OUTPUT holds "earlier".
+    std::unique_ptr<host::ChildProcess> startLongRun(const std::string& output) {
+        fs::create_directory(file("out"));
+        writeFile(file("out/" + output), "earlier", 7);
+        return startJob({"--start", "06:00:00.00", "--frames", "20000", "-o", file("out/" + output).string()});
+    }
     // Waits until the folder holds the run's hidden file, with something in it.
     bool waitForOutput(const fs::path& folder) {
         for (int i = 0; i < 600; ++i) {
@@ -260,9 +266,7 @@ protected:
 // own stop decides, every time: nothing of the run is left and the earlier output is kept.
 TEST_P(StoppedBySignal, MidRunEndsWithTheSignalsCodeAndLeavesNothing) {
     const StopCase& c = GetParam();
-    fs::create_directory(file("out"));
-    writeFile(file(std::string("out/") + c.output), "earlier", 7);
-    auto job = startJob({"--start", "06:00:00.00", "--frames", "20000", "-o", file(std::string("out/") + c.output).string()});
+    auto job = startLongRun(c.output);
     ASSERT_TRUE(job->started());
     ASSERT_TRUE(waitForOutput(file("out"))) << readFile(file("stderr.txt"));
     ASSERT_TRUE(job->signal(c.signal));
@@ -288,9 +292,7 @@ class KilledOutright : public StoppedBySignal {};
 
 TEST_P(KilledOutright, LeavesNoProcessAndNoFile) {
     const StopCase& c = GetParam();
-    fs::create_directory(file("out"));
-    writeFile(file(std::string("out/") + c.output), "earlier", 7);
-    auto job = startJob({"--start", "06:00:00.00", "--frames", "20000", "-o", file(std::string("out/") + c.output).string()});
+    auto job = startLongRun(c.output);
     ASSERT_TRUE(job->started());
     ASSERT_TRUE(waitForOutput(file("out"))) << readFile(file("stderr.txt"));
     ASSERT_EQ(kill(job->pid(), c.signal), 0);
