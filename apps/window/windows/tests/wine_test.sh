@@ -272,9 +272,16 @@ pages)
     args=()
     while IFS= read -r text; do args+=(--text "$text"); done <<<"$texts"
     (cd "$work" && "$GLASSPANE_PAGES" "${args[@]}" -o "linux-$i.pages" >"linux-$i.out" 2>&1; echo $? >"linux-$i.code")
-    (cd "$work" && wine "$windows/apps/pages/glasspane-pages.exe" "${args[@]}" -o "windows-$i.pages" >"windows-$i.out" 2>&1
-     echo $? >"windows-$i.code")
-    cmp -s "$work/linux-$i.code" "$work/windows-$i.code" || fail "texts $i: exit code $(cat "$work/windows-$i.code"), Linux's $(cat "$work/linux-$i.code")"
+    # Wine's own client, not the program, ends with code 1 and "wine client error" when it loses
+    # its server; such a run is made once more. Any other difference is the program's.
+    for attempt in 1 2; do
+      (cd "$work" && wine "$windows/apps/pages/glasspane-pages.exe" "${args[@]}" -o "windows-$i.pages" >"windows-$i.out" 2>&1
+       echo $? >"windows-$i.code")
+      grep -q '^wine client error' "$work/windows-$i.out" || break
+      echo "texts $i: Wine lost its server (run $attempt): $(head -1 "$work/windows-$i.out")" >&2
+    done
+    cmp -s "$work/linux-$i.code" "$work/windows-$i.code" ||
+      fail "texts $i: exit code $(cat "$work/windows-$i.code"), Linux's $(cat "$work/linux-$i.code"); Windows said: $(head -c 600 "$work/windows-$i.out")"
     cmp -s "$work/linux-$i.out" "$work/windows-$i.out" || fail "texts $i: it said \"$(cat "$work/windows-$i.out")\", Linux \"$(cat "$work/linux-$i.out")\""
     if [ -f "$work/linux-$i.pages" ]; then
       cmp "$work/linux-$i.pages" "$work/windows-$i.pages" || { cp "$work"/*-"$i".pages "$out/"; fail "texts $i: the pages differ"; }
