@@ -1,6 +1,7 @@
 #include "pictures/sharp_scale.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -9,8 +10,9 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <tmmintrin.h>
+#include <immintrin.h>
 #define GLASSPANE_SSSE3_PIXELS 1  // chosen at run time, where the processor has it
+#define GLASSPANE_AVX2_SCALE 1    // the 32-bit scaling's avx2 form, the same
 #endif
 
 namespace glasspane::host {
@@ -174,19 +176,6 @@ private:
     const std::uint8_t* line_ = nullptr;
 };
 
-// `count` copies of one pixel from `to` on; returns the end.
-std::uint32_t* fillPixels(std::uint32_t* to, std::uint32_t count, std::uint32_t pixel) {
-#if defined(__SSE2__)
-    if (count >= 4) {  // four at a store, a last one overlapping the one before it
-        const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
-        for (std::uint32_t at = 0; at + 4 <= count; at += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), four);
-        if (count % 4 != 0) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - 4), four);
-        return to + count;
-    }
-#endif
-    return std::fill_n(to, count, pixel);
-}
-
 #if GLASSPANE_SSSE3_PIXELS
 // Four pixels a step, their twelve bytes shuffled into sixteen; the last load reads sixteen bytes,
 // so the steps stop six pixels before the end. Returns how many pixels were done.
@@ -223,15 +212,6 @@ void toPixels(const std::uint8_t* rgb, std::size_t count, std::uint32_t* to) {
         }
     }
     for (; x < count; ++x, rgb += 3) to[x] = 0xFF000000u | std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2];
-}
-
-// Four copies of one pixel from `to` on.
-inline void storeFour(std::uint32_t* to, std::uint32_t pixel) {
-#if defined(__SSE2__)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_set1_epi32(static_cast<int>(pixel)));
-#else
-    to[0] = to[1] = to[2] = to[3] = pixel;
-#endif
 }
 
 // Each of `count` pixels `factor` times, from `to` on.
@@ -301,102 +281,303 @@ void eachRow(const RgbImage& source, std::uint16_t height, RowLines& lines, Emit
 }
 
 
-// Pixel `at[0]` mixed with `at[1]` by `weight` (1..255), each channel rounded once:
-// (a × (256 − w) + b × w + 128) / 256.
-inline std::uint32_t mixPixels(const std::uint32_t* at, std::uint32_t weight) {
-#if defined(__SSE2__)
-    const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));  // a, b
-    // Channel by channel, a's beside b's, as 16-bit values.
-    const __m128i pairs = _mm_unpacklo_epi8(_mm_unpacklo_epi8(two, _mm_srli_si128(two, 4)), _mm_setzero_si128());
-    const __m128i weights = _mm_set1_epi32(static_cast<int>(weight << 16 | (One - weight)));
-    const __m128i sums = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), _mm_set1_epi32(One / 2)), 8);
-    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sums, sums), sums);
-    return 0xFF000000u | static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
-#else
-    std::uint32_t pixel = 0xFF000000u;
-    for (int shift = 0; shift < 24; shift += 8)
-        pixel |= ((at[0] >> shift & 0xFF) * (One - weight) + (at[1] >> shift & 0xFF) * weight + One / 2) / One << shift;
-    return pixel;
-#endif
+// The 32-bit form puts each row together from the row's line and one mixed pixel for each of its
+// source columns: output column x is entry `gather[x]` of the row's two interleaved: source pixel
+// f whole at 2f, and at 2f + 1 f mixed with f + 1 by the weight of the one output column that
+// mixes them. An output pixel covers at most two upscaled pixels (the upscaled axis is never less
+// than the target), so at most one output column lies between two source columns: one mixed
+// pixel a source column is all a row needs, and all of them are worked out side by side.
+struct ColumnPlan {
+    std::uint32_t columns = 0;  // the source's width
+    std::uint32_t padded = 0;   // rounded up to a whole number of steps of eight
+    std::vector<std::uint32_t> gather;
+    // By source column f, four channels each: the weight of f and of f + 1 (16 bits each), and
+    // both as one 32-bit pair (f + 1's above), for the mixes of a whole line and of two lines.
+    std::vector<std::uint16_t> ownWeight;
+    std::vector<std::uint16_t> nextWeight;
+    std::vector<std::uint32_t> pairWeight;
+    // Steps of eight output pixels whose entries lie within eight from the step's first one: the
+    // step's first entry, and each pixel's place from it. Empty where some step's do not.
+    std::vector<std::uint32_t> stepStart;
+    std::vector<std::uint32_t> stepPlaces;
+};
+
+ColumnPlan columnPlan(std::uint32_t columns, const std::vector<Tap>& across) {
+    ColumnPlan plan;
+    plan.columns = columns;
+    plan.padded = (columns + 7) / 8 * 8;
+    plan.ownWeight.assign(4 * std::size_t{plan.padded}, static_cast<std::uint16_t>(One));
+    plan.nextWeight.assign(4 * std::size_t{plan.padded}, 0);
+    plan.pairWeight.assign(4 * std::size_t{plan.padded}, One);
+    plan.gather.resize(across.size());
+    for (std::size_t x = 0; x < across.size(); ++x) {
+        const Tap& column = across[x];
+        plan.gather[x] = 2 * column.first + (column.weight != 0 ? 1 : 0);
+        if (column.weight == 0) continue;
+        for (std::size_t c = 0; c < 4; ++c) {
+            const std::size_t at = 4 * std::size_t{column.first} + c;
+            plan.ownWeight[at] = static_cast<std::uint16_t>(One - column.weight);
+            plan.nextWeight[at] = static_cast<std::uint16_t>(column.weight);
+            plan.pairWeight[at] = column.weight << 16 | (One - column.weight);
+        }
+    }
+    const std::size_t steps = across.size() / 8;
+    for (std::size_t s = 0; s < steps; ++s) {
+        const std::uint32_t start = plan.gather[8 * s];
+        if (plan.gather[8 * s + 7] - start >= 8) {
+            plan.stepStart.clear();
+            plan.stepPlaces.clear();
+            break;
+        }
+        plan.stepStart.push_back(start);
+        for (std::size_t i = 0; i < 8; ++i) plan.stepPlaces.push_back(plan.gather[8 * s + i] - start);
+    }
+    return plan;
 }
 
-// An output row's two source lines mixed at the source's width, the filter being linear before
-// its one rounding: `blended` the lines mixed down in 1/256 (four 16-bit channels a pixel, blue
-// first, as the pixel's bytes lie), and the row's pixels rounded from them where a column is
-// taken whole.
-class PixelLines {
-public:
-    // A pixel's load reads two pixels' channels: one pixel to spare past the end.
-    explicit PixelLines(std::size_t columns) : columns_(columns), rounded_(columns), blended_(4 * (columns + 1)) {}
-
-    // The pixels of `upper` mixed with `lower` by `weight` (1..255), rounded.
-    const std::uint32_t* blend(const std::uint32_t* upper, const std::uint32_t* lower, std::uint32_t weight) {
-        std::size_t x = 0;
-        std::uint16_t* blended = blended_.data();
-#if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i upperWeight = _mm_set1_epi16(static_cast<short>(One - weight));
-        const __m128i lowerWeight = _mm_set1_epi16(static_cast<short>(weight));
-        const __m128i half = _mm_set1_epi16(static_cast<short>(One / 2));
-        for (; x + 4 <= columns_; x += 4) {
-            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
-            const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
-            // Each product and their sum at most 255 × 256: the low 16 bits are the whole value.
-            const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(u, zero), upperWeight),
-                                              _mm_mullo_epi16(_mm_unpacklo_epi8(l, zero), lowerWeight));
-            const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(u, zero), upperWeight),
-                                               _mm_mullo_epi16(_mm_unpackhi_epi8(l, zero), lowerWeight));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(blended + 4 * x), low);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(blended + 4 * x + 8), high);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(rounded_.data() + x),
-                             _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(low, half), 8),
-                                              _mm_srli_epi16(_mm_add_epi16(high, half), 8)));
-        }
-#endif
-        for (; x < columns_; ++x) {
-            std::uint32_t pixel = 0;
-            for (int channel = 0; channel < 4; ++channel) {
-                const int shift = 8 * channel;
-                const auto value = static_cast<std::uint16_t>((upper[x] >> shift & 0xFF) * (One - weight) +
-                                                              (lower[x] >> shift & 0xFF) * weight);
-                blended[4 * x + channel] = value;
-                pixel |= static_cast<std::uint32_t>((value + One / 2) / One) << shift;
-            }
-            rounded_[x] = pixel;
-        }
-        return rounded_.data();
-    }
-
-    // Column `column` of the blended lines mixed with the next one by `weight` (1..255), each
-    // channel rounded once: (a × (256 − w) + b × w + 32768) / 65536.
-    std::uint32_t mixed(std::uint32_t column, std::uint32_t weight) const {
-        const std::uint16_t* at = blended_.data() + 4 * std::size_t{column};
-#if defined(__SSE2__)
-        const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));  // a's channels, b's
-        // a's beside b's, less 32768 so that the signed multiply takes them (the weights sum to
-        // 256, so the sum is 32768 × 256 less than the true one).
-        const __m128i pairs = _mm_xor_si128(_mm_unpacklo_epi16(two, _mm_srli_si128(two, 8)),
-                                            _mm_set1_epi16(static_cast<short>(0x8000)));
-        const __m128i weights = _mm_set1_epi32(static_cast<int>(weight << 16 | (One - weight)));
-        const __m128i sums = _mm_srli_epi32(
-            _mm_add_epi32(_mm_madd_epi16(pairs, weights), _mm_set1_epi32(static_cast<int>(32768 * One + One * One / 2))), 16);
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sums, sums), sums);
-        return 0xFF000000u | static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
-#else
-        std::uint32_t pixel = 0xFF000000u;
-        for (int channel = 0; channel < 3; ++channel)
-            pixel |= (at[channel] * (One - weight) + at[channel + 4] * weight + One * One / 2) / (One * One)
-                     << (8 * channel);
-        return pixel;
-#endif
-    }
-
-private:
-    std::size_t columns_;
-    std::vector<std::uint32_t> rounded_;
-    std::vector<std::uint16_t> blended_;
+// What the steps of a row read and write: the row's line (`padded` pixels, past `columns` any
+// defined value), its two lines blended (four 16-bit channels a pixel, blue first, as the pixel's
+// bytes lie; one pixel to spare) where the row mixes two, and the interleaved entries (two a
+// source column and eight to spare, so that a step of eight may read past the last one).
+struct RowBuffers {
+    explicit RowBuffers(std::uint32_t padded)
+        : blendedLine(padded + 1, 0), blended(4 * (std::size_t{padded} + 1), 0), entries(2 * std::size_t{padded} + 8, 0) {}
+    std::vector<std::uint32_t> blendedLine;
+    std::vector<std::uint16_t> blended;
+    std::vector<std::uint32_t> entries;
 };
+
+// The pixels of `upper` mixed with `lower` by `weight` (1..255), `columns` of them: `blended` in
+// 1/256, `rounded` from it.
+void blendLines(const std::uint32_t* upper, const std::uint32_t* lower, std::uint32_t weight, std::size_t columns,
+                std::uint16_t* blended, std::uint32_t* rounded) {
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i upperWeight = _mm_set1_epi16(static_cast<short>(One - weight));
+    const __m128i lowerWeight = _mm_set1_epi16(static_cast<short>(weight));
+    const __m128i half = _mm_set1_epi16(static_cast<short>(One / 2));
+    for (; x + 4 <= columns; x += 4) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
+        // Each product and their sum at most 255 × 256: the low 16 bits are the whole value.
+        const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(u, zero), upperWeight),
+                                          _mm_mullo_epi16(_mm_unpacklo_epi8(l, zero), lowerWeight));
+        const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(u, zero), upperWeight),
+                                           _mm_mullo_epi16(_mm_unpackhi_epi8(l, zero), lowerWeight));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(blended + 4 * x), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(blended + 4 * x + 8), high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rounded + x),
+                         _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(low, half), 8),
+                                          _mm_srli_epi16(_mm_add_epi16(high, half), 8)));
+    }
+#endif
+    for (; x < columns; ++x) {
+        std::uint32_t pixel = 0;
+        for (int channel = 0; channel < 4; ++channel) {
+            const int shift = 8 * channel;
+            const auto value = static_cast<std::uint16_t>((upper[x] >> shift & 0xFF) * (One - weight) +
+                                                          (lower[x] >> shift & 0xFF) * weight);
+            blended[4 * x + channel] = value;
+            pixel |= static_cast<std::uint32_t>((value + One / 2) / One) << shift;
+        }
+        rounded[x] = pixel;
+    }
+}
+
+// The entries of a row (ColumnPlan) from its line, and of a row that mixes two lines, from its
+// blended lines too: a mixed pixel of a whole line is (a(256 − w) + bw + 128) / 256, of blended
+// lines (A(256 − w) + Bw + 32768) / 65536, a channel at a time, the filter's one rounding.
+void entriesPlain(const ColumnPlan& plan, const std::uint32_t* line, const std::uint16_t* blended, std::uint32_t* to) {
+    for (std::uint32_t f = 0; f < plan.columns; ++f) {
+        const std::uint32_t own = plan.ownWeight[4 * std::size_t{f}], next = plan.nextWeight[4 * std::size_t{f}];
+        std::uint32_t pixel = 0;
+        for (int channel = 0; channel < 4; ++channel) {
+            const int shift = 8 * channel;
+            const std::uint32_t value =
+                blended == nullptr
+                    ? ((line[f] >> shift & 0xFF) * own + (line[f + 1] >> shift & 0xFF) * next + One / 2) / One
+                    : (blended[4 * f + channel] * own + blended[4 * (f + 1) + channel] * next + One * One / 2) / (One * One);
+            pixel |= value << shift;
+        }
+        to[2 * f] = line[f];
+        to[2 * f + 1] = pixel;
+    }
+}
+
+#if defined(__SSE2__)
+// Four source columns a step. The blended values are at most 255 × 256: less 32768 they take the
+// signed multiply-add, and the weights' sum of 256 puts back 32768 × 256.
+void entriesSse2(const ColumnPlan& plan, const std::uint32_t* line, const std::uint16_t* blended, std::uint32_t* to) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(static_cast<short>(One / 2));
+    const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i unbias = _mm_set1_epi32(static_cast<int>(32768 * One + One * One / 2));
+    for (std::uint32_t f = 0; f < plan.columns; f += 4) {
+        const __m128i own = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + f));
+        __m128i mixed;
+        if (blended == nullptr) {
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + f + 1));
+            const std::uint16_t* ow = plan.ownWeight.data() + 4 * std::size_t{f};
+            const std::uint16_t* nw = plan.nextWeight.data() + 4 * std::size_t{f};
+            const auto half4 = [&](__m128i a, __m128i b, std::size_t at) {
+                const __m128i sum = _mm_add_epi16(
+                    _mm_mullo_epi16(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(ow + at))),
+                    _mm_mullo_epi16(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(nw + at))));
+                return _mm_srli_epi16(_mm_add_epi16(sum, half), 8);
+            };
+            mixed = _mm_packus_epi16(half4(_mm_unpacklo_epi8(own, zero), _mm_unpacklo_epi8(next, zero), 0),
+                                     half4(_mm_unpackhi_epi8(own, zero), _mm_unpackhi_epi8(next, zero), 8));
+        } else {
+            const std::uint16_t* at = blended + 4 * std::size_t{f};
+            const std::uint32_t* pw = plan.pairWeight.data() + 4 * std::size_t{f};
+            // Pixels k and k + 1 of the four: each channel beside the next pixel's.
+            const auto two = [&](std::size_t k) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4 * k));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4 * k + 4));
+                const __m128i first = _mm_madd_epi16(_mm_xor_si128(_mm_unpacklo_epi16(a, b), bias),
+                                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(pw + 4 * k)));
+                const __m128i second = _mm_madd_epi16(_mm_xor_si128(_mm_unpackhi_epi16(a, b), bias),
+                                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(pw + 4 * k + 4)));
+                return _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(first, unbias), 16),
+                                       _mm_srli_epi32(_mm_add_epi32(second, unbias), 16));
+            };
+            mixed = _mm_packus_epi16(two(0), two(2));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * f), _mm_unpacklo_epi32(own, mixed));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * f + 4), _mm_unpackhi_epi32(own, mixed));
+    }
+}
+#endif
+
+#if GLASSPANE_AVX2_SCALE
+#define GLASSPANE_AVX2 __attribute__((target("avx2")))
+
+GLASSPANE_AVX2 inline __m256i load256(const void* at) { return _mm256_loadu_si256(static_cast<const __m256i*>(at)); }
+
+// Four pixels of a whole line mixed with their next ones, as 16-bit values in order (x and y the
+// pixels and the next ones widened), the weights from `own` and `next`.
+GLASSPANE_AVX2 inline __m256i mixFourAvx2(__m256i x, __m256i y, const std::uint16_t* own, const std::uint16_t* next) {
+    const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(x, load256(own)), _mm256_mullo_epi16(y, load256(next)));
+    return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(static_cast<short>(One / 2))), 8);
+}
+
+// Four pixels of blended lines from `at` on mixed with their next ones by the pairs of weights
+// from `pairs` on, as 16-bit values 0-1 | 2-3 (the 256-bit unpacks take pixels 0 and 2 in the
+// halves' low parts, 1 and 3 in their high parts).
+GLASSPANE_AVX2 inline __m256i mixBlendedFourAvx2(const std::uint16_t* at, const std::uint32_t* pairs) {
+    const __m256i bias = _mm256_set1_epi16(static_cast<short>(0x8000));
+    const __m256i unbias = _mm256_set1_epi32(static_cast<int>(32768 * One + One * One / 2));
+    const __m256i a = load256(at), b = load256(at + 4);
+    const __m256i w01 = load256(pairs), w23 = load256(pairs + 8);
+    const __m256i low = _mm256_madd_epi16(_mm256_xor_si256(_mm256_unpacklo_epi16(a, b), bias),
+                                          _mm256_permute2x128_si256(w01, w23, 0x20));
+    const __m256i high = _mm256_madd_epi16(_mm256_xor_si256(_mm256_unpackhi_epi16(a, b), bias),
+                                           _mm256_permute2x128_si256(w01, w23, 0x31));
+    return _mm256_packs_epi32(_mm256_srli_epi32(_mm256_add_epi32(low, unbias), 16),
+                              _mm256_srli_epi32(_mm256_add_epi32(high, unbias), 16));
+}
+
+// Eight source columns a step, as the SSE2 form's four; the 256-bit unpacks and packs work within
+// each 128-bit half, so the pixels are put in order around them.
+GLASSPANE_AVX2 void entriesAvx2(const ColumnPlan& plan, const std::uint32_t* line, const std::uint16_t* blended,
+                                std::uint32_t* to) {
+    const __m256i zero = _mm256_setzero_si256();
+    for (std::uint32_t f = 0; f < plan.columns; f += 8) {
+        const __m256i own = load256(line + f);
+        __m256i mixed;
+        if (blended == nullptr) {
+            // Pixels 0-1, 4-5 | 2-3, 6-7, so that each half's low and high bytes are four in order.
+            const __m256i a = _mm256_permute4x64_epi64(own, 0xD8);
+            const __m256i b = _mm256_permute4x64_epi64(load256(line + f + 1), 0xD8);
+            const std::uint16_t* ow = plan.ownWeight.data() + 4 * std::size_t{f};
+            const std::uint16_t* nw = plan.nextWeight.data() + 4 * std::size_t{f};
+            mixed = _mm256_packus_epi16(mixFourAvx2(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), ow, nw),
+                                        mixFourAvx2(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), ow + 16, nw + 16));
+        } else {
+            const std::uint16_t* at = blended + 4 * std::size_t{f};
+            const std::uint32_t* pw = plan.pairWeight.data() + 4 * std::size_t{f};
+            mixed = _mm256_packus_epi16(mixBlendedFourAvx2(at, pw), mixBlendedFourAvx2(at + 16, pw + 16));
+        }
+        mixed = _mm256_permute4x64_epi64(mixed, 0xD8);
+        const __m256i low = _mm256_unpacklo_epi32(own, mixed), high = _mm256_unpackhi_epi32(own, mixed);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 2 * f), _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 2 * f + 8), _mm256_permute2x128_si256(low, high, 0x31));
+    }
+}
+
+// A row's pixels from its entries, eight a step by a permute of the eight from the step's first.
+GLASSPANE_AVX2 std::size_t gatherAvx2(const ColumnPlan& plan, const std::uint32_t* entries, std::uint32_t* to) {
+    const std::size_t steps = plan.stepStart.size();
+    for (std::size_t s = 0; s < steps; ++s) {
+        const __m256i from = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entries + plan.stepStart[s]));
+        const __m256i places = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.stepPlaces.data() + 8 * s));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 8 * s), _mm256_permutevar8x32_epi32(from, places));
+    }
+    return 8 * steps;
+}
+#endif
 }  // namespace
+
+namespace {
+
+bool scaleFormRuns(ScaleForm form) {
+    switch (form) {
+        case ScaleForm::Plain:
+            return true;
+        case ScaleForm::Sse2:
+#if defined(__SSE2__)
+            return true;
+#else
+            return false;
+#endif
+        case ScaleForm::Avx2:
+#if GLASSPANE_AVX2_SCALE
+            return __builtin_cpu_supports("avx2");
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+std::atomic<ScaleForm>& chosenScaleForm() {
+    static std::atomic<ScaleForm> chosen{scaleFormRuns(ScaleForm::Avx2)   ? ScaleForm::Avx2
+                                         : scaleFormRuns(ScaleForm::Sse2) ? ScaleForm::Sse2
+                                                                          : ScaleForm::Plain};
+    return chosen;
+}
+
+}  // namespace
+
+const char* scaleFormName(ScaleForm form) {
+    switch (form) {
+        case ScaleForm::Plain:
+            return "plain";
+        case ScaleForm::Sse2:
+            return "sse2";
+        case ScaleForm::Avx2:
+            return "avx2";
+    }
+    return "?";
+}
+
+bool scaleFormNamed(std::string_view name, ScaleForm& form) {
+    for (const ScaleForm each : ScaleForms)
+        if (name == scaleFormName(each)) {
+            form = each;
+            return true;
+        }
+    return false;
+}
+
+ScaleForm scaleForm() { return chosenScaleForm().load(std::memory_order_relaxed); }
+
+bool chooseScaleForm(ScaleForm form) {
+    if (!scaleFormRuns(form)) return false;
+    chosenScaleForm().store(form, std::memory_order_relaxed);
+    return true;
+}
 
 void scaleSharp(const RgbImage& source, std::uint16_t width, std::uint16_t height, RgbImage& out) {
     const std::vector<ColumnRun> runs = columnRuns(taps(source.width, width));
@@ -444,70 +625,78 @@ void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16
 
 void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16_t height,
                         std::uint32_t* out, std::size_t pitch) {
-    const std::vector<ColumnRun> runs = columnRuns(taps(source.width, width));
+    // The plan of a size, kept for the next picture, which is almost always of the same size.
+    struct Plans {
+        std::uint32_t sourceWidth = 0, sourceHeight = 0, width = 0, height = 0;
+        ColumnPlan columns;
+        std::vector<Tap> down;
+    };
+    thread_local Plans plans;
+    if (plans.sourceWidth != source.width || plans.sourceHeight != source.height || plans.width != width ||
+        plans.height != height) {
+        plans.columns = columnPlan(source.width, taps(source.width, width));
+        plans.down = taps(source.height, height);
+        plans.sourceWidth = source.width, plans.sourceHeight = source.height, plans.width = width, plans.height = height;
+    }
+    const ColumnPlan& plan = plans.columns;
+    const std::vector<Tap>& down = plans.down;
     const std::uint32_t factor = wholeFactor(source.width, width);
     const std::size_t columns = source.width;
+    const ScaleForm form = scaleForm();
     // Source lines as pixels, each once: the rows take lines in order, at most two neighbours at
     // a time, so an even and an odd one are kept.
-    std::vector<std::uint32_t> kept(2 * columns);
+    const std::size_t keptWidth = plan.padded + 1;
+    thread_local std::vector<std::uint32_t> kept;
+    kept.assign(2 * keptWidth, 0);
     std::size_t keptLine[2] = {source.height, source.height};
     const auto pixelLine = [&](std::size_t y) -> const std::uint32_t* {
-        std::uint32_t* const line = kept.data() + (y & 1) * columns;
+        std::uint32_t* const line = kept.data() + (y & 1) * keptWidth;
         if (keptLine[y & 1] != y) {
             toPixels(source.rgb.data() + y * columns * 3, columns, line);
             keptLine[y & 1] = y;
         }
         return line;
     };
-    // The runs apart: whole runs of at most four pixels that begin four or more before the row's
-    // end are stored four pixels at once, left to right, each writing over the excess of the one
-    // before; the other whole runs, and then the mixing ones, exactly.
-    struct Placed {
-        std::uint32_t start;
-        ColumnRun run;
-    };
-    std::vector<Placed> wide;
-    std::vector<Placed> exact;
-    std::vector<Placed> mixing;
-    for (std::size_t i = 0, at = 0; i < runs.size(); at += runs[i].count, ++i) {
-        const Placed placed{static_cast<std::uint32_t>(at), runs[i]};
-        if (runs[i].weight != 0) mixing.push_back(placed);
-        else if (at + 4 <= width && runs[i].count <= 4 && exact.empty()) wide.push_back(placed);
-        else exact.push_back(placed);
-    }
-    PixelLines lines(columns);
-    std::vector<std::uint32_t> mixed(mixing.size());
-    const auto emit = [&](std::size_t y, const Tap& row) {
-        std::uint32_t* const to = out + y * pitch;
-        const std::uint32_t* const upper = pixelLine(row.first);
-        const std::uint32_t* const line =
-            row.weight == 0 ? upper : lines.blend(upper, pixelLine(row.second), row.weight);
-        if (factor != 0) {  // every column whole, each source column `factor` times
-            repeatPixels(line, columns, factor, to);
-            return;
-        }
-        for (const Placed& p : wide) storeFour(to + p.start, line[p.run.first]);
-        for (const Placed& p : exact) fillPixels(to + p.start, p.run.count, line[p.run.first]);
-        for (std::size_t i = 0; i < mixing.size(); ++i) {
-            const ColumnRun& run = mixing[i].run;
-            mixed[i] = row.weight == 0 ? mixPixels(line + run.first, run.weight) : lines.mixed(run.first, run.weight);
-        }
-        for (std::size_t i = 0; i < mixing.size(); ++i) {
-            const Placed& p = mixing[i];
-            if (p.run.count == 1) to[p.start] = mixed[i];
-            else fillPixels(to + p.start, p.run.count, mixed[i]);
-        }
-    };
-    const std::vector<Tap> down = taps(source.height, height);
+    thread_local RowBuffers buffers(0);
+    if (buffers.blendedLine.size() != keptWidth) buffers = RowBuffers(plan.padded);
     for (std::size_t y = 0; y < down.size(); ++y) {
         const Tap& row = down[y];
+        std::uint32_t* const to = out + y * pitch;
         if (y > 0 && row.first == down[y - 1].first && row.second == down[y - 1].second &&
             row.weight == down[y - 1].weight) {
-            std::uint32_t* to = out + y * pitch;
             std::memcpy(to, to - pitch, std::size_t{width} * 4);
             continue;
         }
-        emit(y, row);
+        const std::uint32_t* line = pixelLine(row.first);
+        const std::uint16_t* blended = nullptr;
+        if (row.weight != 0) {
+            blendLines(line, pixelLine(row.second), row.weight, columns, buffers.blended.data(), buffers.blendedLine.data());
+            line = buffers.blendedLine.data();
+            blended = buffers.blended.data();
+        }
+        if (factor != 0) {  // every column whole, each source column `factor` times
+            repeatPixels(line, columns, factor, to);
+            continue;
+        }
+        std::uint32_t* const entries = buffers.entries.data();
+        std::size_t x = 0;
+        switch (form) {
+#if GLASSPANE_AVX2_SCALE
+            case ScaleForm::Avx2:
+                entriesAvx2(plan, line, blended, entries);
+                x = gatherAvx2(plan, entries, to);
+                break;
+#endif
+#if defined(__SSE2__)
+            case ScaleForm::Sse2:
+                entriesSse2(plan, line, blended, entries);
+                break;
+#endif
+            default:
+                entriesPlain(plan, line, blended, entries);
+                break;
+        }
+        for (; x < width; ++x) to[x] = entries[plan.gather[x]];
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "pictures/look.h"
@@ -26,5 +27,19 @@ void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16
 // own memory, so the picture needs no copy after.
 void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16_t height,
                         std::uint32_t* out, std::size_t pitch);
+
+// The 32-bit form's ways of working, the same pixels each: plain, a source column and an output
+// pixel at a time (any processor); sse2, four source columns a step; avx2, eight, and eight output
+// pixels a permute. The fastest that the build and the processor have runs, unless another is
+// chosen: the tests hold each to the rule, and the benchmarks can time each.
+enum class ScaleForm : std::uint8_t { Plain, Sse2, Avx2 };
+inline constexpr ScaleForm ScaleForms[] = {ScaleForm::Plain, ScaleForm::Sse2, ScaleForm::Avx2};
+// "plain", "sse2", "avx2"; and back, false for another word.
+const char* scaleFormName(ScaleForm form);
+bool scaleFormNamed(std::string_view name, ScaleForm& form);
+// The form the 32-bit scaling uses now.
+ScaleForm scaleForm();
+// Makes the 32-bit scaling use `form`; false, changing nothing, where it does not run here.
+bool chooseScaleForm(ScaleForm form);
 
 }  // namespace glasspane::host

@@ -188,40 +188,62 @@ TEST(SharpScale, IsThePlainFormsBytes) {
     }
 }
 
-TEST(SharpScale, ToArgb32IsThePlainFormsPixels) {
-    for (const SizeCase& c : Sizes) {
-        const RgbImage source = pattern(c.sw, c.sh);
-        std::vector<std::uint32_t> expected;
-        toArgb32(plain::scaleSharp(source, c.w, c.h), expected);
-        std::vector<std::uint32_t> got{1, 2, 3};  // storage of another size is reused
-        scaleSharpToArgb32(source, c.w, c.h, got);
-        EXPECT_EQ(got, expected) << c.sw << "x" << c.sh << " to " << c.w << "x" << c.h;
+// Each of the 32-bit scaling's forms that runs here, chosen in turn, and the one before after.
+class EachScaleForm : public ::testing::Test {
+protected:
+    void TearDown() override { chooseScaleForm(before_); }
+
+    template <class Check>
+    void forEachForm(Check check) {
+        for (const ScaleForm form : ScaleForms) {
+            if (!chooseScaleForm(form)) continue;
+            SCOPED_TRACE(scaleFormName(form));
+            check();
+        }
     }
+
+private:
+    ScaleForm before_ = scaleForm();
+};
+
+TEST_F(EachScaleForm, ToArgb32IsThePlainFormsPixels) {
+    forEachForm([] {
+        for (const SizeCase& c : Sizes) {
+            const RgbImage source = pattern(c.sw, c.sh);
+            std::vector<std::uint32_t> expected;
+            toArgb32(plain::scaleSharp(source, c.w, c.h), expected);
+            std::vector<std::uint32_t> got{1, 2, 3};  // storage of another size is reused
+            scaleSharpToArgb32(source, c.w, c.h, got);
+            EXPECT_EQ(got, expected) << c.sw << "x" << c.sh << " to " << c.w << "x" << c.h;
+        }
+    });
 }
 
 // Into rows of a longer pitch, such as a window's memory: each row's pixels where they belong,
 // and what lies past the width and after the last row left as it was.
-TEST(SharpScale, ToArgb32KeepsToItsRows) {
-    constexpr std::uint32_t Untouched = 0x12345678;
-    for (const SizeCase& c : Sizes) {
-        const RgbImage source = pattern(c.sw, c.sh);
-        std::vector<std::uint32_t> expected;
-        toArgb32(plain::scaleSharp(source, c.w, c.h), expected);
-        const std::size_t pitch = std::size_t{c.w} + 3;
-        std::vector<std::uint32_t> memory(pitch * c.h + 5, Untouched);
-        scaleSharpToArgb32(source, c.w, c.h, memory.data(), pitch);
-        bool same = true;
-        for (std::size_t i = 0; i < memory.size(); ++i) {
-            const std::size_t y = i / pitch, x = i % pitch;
-            const std::uint32_t want = y < c.h && x < c.w ? expected[y * c.w + x] : Untouched;
-            if (memory[i] != want) {
-                same = false;
-                ADD_FAILURE() << c.sw << "x" << c.sh << " to " << c.w << "x" << c.h << ": pixel " << x << ", " << y;
-                break;
+TEST_F(EachScaleForm, ToArgb32KeepsToItsRows) {
+    forEachForm([] {
+        constexpr std::uint32_t Untouched = 0x12345678;
+        for (const SizeCase& c : Sizes) {
+            const RgbImage source = pattern(c.sw, c.sh);
+            std::vector<std::uint32_t> expected;
+            toArgb32(plain::scaleSharp(source, c.w, c.h), expected);
+            const std::size_t pitch = std::size_t{c.w} + 3;
+            std::vector<std::uint32_t> memory(pitch * c.h + 5, Untouched);
+            scaleSharpToArgb32(source, c.w, c.h, memory.data(), pitch);
+            bool same = true;
+            for (std::size_t i = 0; i < memory.size(); ++i) {
+                const std::size_t y = i / pitch, x = i % pitch;
+                const std::uint32_t want = y < c.h && x < c.w ? expected[y * c.w + x] : Untouched;
+                if (memory[i] != want) {
+                    same = false;
+                    ADD_FAILURE() << c.sw << "x" << c.sh << " to " << c.w << "x" << c.h << ": pixel " << x << ", " << y;
+                    break;
+                }
             }
+            EXPECT_TRUE(same);
         }
-        EXPECT_TRUE(same);
-    }
+    });
 }
 
 }  // namespace
