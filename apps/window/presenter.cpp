@@ -130,8 +130,16 @@ void Presenter::upload(Size output) {
     plan_ = planScaling(source, output);
     planOutput_ = output;
     if (direct_ != nullptr) {
-        // Scaled when it is drawn, straight into the window's surface.
-        shownLook_->render(shown_, rgb_);
+        // Scaled when it is drawn, straight into the window's surface; a look of the picture's
+        // own pixels from the indices, through the palette as pixels.
+        fromIndices_ = shownLook_->indexed && shownLook_->screenLinesPerLine == 1;
+        if (fromIndices_) {
+            for (std::size_t i = 0; i < colours_.size(); ++i)
+                colours_[i] = 0xFF000000u | std::uint32_t{shown_.palette[i].r} << 16 |
+                              std::uint32_t{shown_.palette[i].g} << 8 | shown_.palette[i].b;
+        } else {
+            shownLook_->render(shown_, rgb_);
+        }
         scaledInto_ = nullptr;
         sharedScaled_ = false;
         uploaded_ = true;
@@ -199,10 +207,11 @@ void Presenter::drawPicture(SDL_Surface* surface) {
         const auto pitch = static_cast<std::size_t>(surface->pitch / 4);
         auto* pixels = static_cast<std::uint32_t*>(surface->pixels) +
                        static_cast<std::size_t>(plan_.target.y) * pitch + static_cast<std::size_t>(plan_.target.x);
-        host::scaleSharpToArgb32(rgb_, width, height, pixels, pitch);
+        scaleShown(width, height, pixels, pitch);
         return;
     }
-    host::scaleSharpToArgb32(rgb_, width, height, prescaled_);
+    prescaled_.resize(std::size_t{width} * height);
+    scaleShown(width, height, prescaled_.data(), width);
     SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
         prescaled_.data(), plan_.target.w, plan_.target.h, 32, plan_.target.w * 4, SDL_PIXELFORMAT_ARGB8888);
     if (picture == nullptr) return;
@@ -210,6 +219,14 @@ void Presenter::drawPicture(SDL_Surface* surface) {
     SDL_Rect target{plan_.target.x, plan_.target.y, plan_.target.w, plan_.target.h};
     SDL_BlitSurface(picture, nullptr, surface, &target);
     SDL_FreeSurface(picture);
+}
+
+void Presenter::scaleShown(std::uint16_t width, std::uint16_t height, std::uint32_t* pixels, std::size_t pitch) {
+    if (fromIndices_)
+        host::scaleSharpToArgb32(host::IndexedImage{shown_.width, shown_.height, shown_.indices.data(), colours_.data()},
+                                 width, height, pixels, pitch);
+    else
+        host::scaleSharpToArgb32(rgb_, width, height, pixels, pitch);
 }
 
 std::optional<bool> Presenter::presentShared(bool whole) {
@@ -233,8 +250,8 @@ std::optional<bool> Presenter::presentShared(bool whole) {
         }
     }
     if (!sharedScaled_) {
-        host::scaleSharpToArgb32(rgb_, static_cast<std::uint16_t>(target.w), static_cast<std::uint16_t>(target.h),
-                                 shared_->pixels(), shared_->pitch());
+        scaleShown(static_cast<std::uint16_t>(target.w), static_cast<std::uint16_t>(target.h), shared_->pixels(),
+                   shared_->pitch());
         sharedScaled_ = true;
     }
     // What is put is the picture's size alone, whatever the window's: no request is too large

@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,6 +61,9 @@ private:
     // Through the shared picture; none where there can be none (the surface is drawn then).
     std::optional<bool> presentShared(bool whole);
     void drawPicture(SDL_Surface* surface);
+    // The shown picture scaled sharp to width × height into rows of `pitch` pixels: from its
+    // indices where the look's pixels are the picture's own, else from the look's image.
+    void scaleShown(std::uint16_t width, std::uint16_t height, std::uint32_t* pixels, std::size_t pitch);
     // The corner's box and its lit dots, for an output of that size (none without words).
     std::vector<SDL_Rect> cornerRects(Size output) const;
 
@@ -81,6 +85,8 @@ private:
     const host::Look* shownLook_ = &host::defaultLook();
     bool uploaded_ = false;
     host::RgbImage rgb_{};
+    bool fromIndices_ = false;          // drawing straight: the look's pixels are the picture's own,
+    std::array<std::uint32_t, 256> colours_{};  // each index's colour as a pixel
     std::vector<std::uint32_t> argb_;
     std::vector<std::uint32_t> prescaled_;  // or, drawing straight, the picture at the target size
     std::string corner_;

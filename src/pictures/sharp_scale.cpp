@@ -519,6 +519,90 @@ GLASSPANE_AVX2 std::size_t gatherAvx2(const ColumnPlan& plan, const std::uint32_
 #endif
 }  // namespace
 
+// The 32-bit scaling of a source of `sourceWidth` × `sourceHeight` whose line y `toLine(y, line)`
+// gives as pixels.
+namespace {
+
+template <class ToLine>
+void scaleToPixels(std::uint32_t sourceWidth, std::uint32_t sourceHeight, std::uint16_t width, std::uint16_t height,
+                   ToLine toLine, std::uint32_t* out, std::size_t pitch) {
+    // The plan of a size, kept for the next picture, which is almost always of the same size.
+    struct Plans {
+        std::uint32_t sourceWidth = 0, sourceHeight = 0, width = 0, height = 0;
+        ColumnPlan columns;
+        std::vector<Tap> down;
+    };
+    thread_local Plans plans;
+    if (plans.sourceWidth != sourceWidth || plans.sourceHeight != sourceHeight || plans.width != width ||
+        plans.height != height) {
+        plans.columns = columnPlan(sourceWidth, taps(sourceWidth, width));
+        plans.down = taps(sourceHeight, height);
+        plans.sourceWidth = sourceWidth, plans.sourceHeight = sourceHeight, plans.width = width, plans.height = height;
+    }
+    const ColumnPlan& plan = plans.columns;
+    const std::vector<Tap>& down = plans.down;
+    const std::uint32_t factor = wholeFactor(sourceWidth, width);
+    const std::size_t columns = sourceWidth;
+    const ScaleForm form = scaleForm();
+    // Source lines as pixels, each once: the rows take lines in order, at most two neighbours at
+    // a time, so an even and an odd one are kept.
+    const std::size_t keptWidth = plan.padded + 1;
+    thread_local std::vector<std::uint32_t> kept;
+    kept.assign(2 * keptWidth, 0);
+    std::size_t keptLine[2] = {sourceHeight, sourceHeight};
+    const auto pixelLine = [&](std::size_t y) -> const std::uint32_t* {
+        std::uint32_t* const line = kept.data() + (y & 1) * keptWidth;
+        if (keptLine[y & 1] != y) {
+            toLine(y, line);
+            keptLine[y & 1] = y;
+        }
+        return line;
+    };
+    thread_local RowBuffers buffers(0);
+    if (buffers.blendedLine.size() != keptWidth) buffers = RowBuffers(plan.padded);
+    for (std::size_t y = 0; y < down.size(); ++y) {
+        const Tap& row = down[y];
+        std::uint32_t* const to = out + y * pitch;
+        if (y > 0 && row.first == down[y - 1].first && row.second == down[y - 1].second &&
+            row.weight == down[y - 1].weight) {
+            std::memcpy(to, to - pitch, std::size_t{width} * 4);
+            continue;
+        }
+        const std::uint32_t* line = pixelLine(row.first);
+        const std::uint16_t* blended = nullptr;
+        if (row.weight != 0) {
+            blendLines(line, pixelLine(row.second), row.weight, columns, buffers.blended.data(), buffers.blendedLine.data());
+            line = buffers.blendedLine.data();
+            blended = buffers.blended.data();
+        }
+        if (factor != 0) {  // every column whole, each source column `factor` times
+            repeatPixels(line, columns, factor, to);
+            continue;
+        }
+        std::uint32_t* const entries = buffers.entries.data();
+        std::size_t x = 0;
+        switch (form) {
+#if GLASSPANE_AVX2_SCALE
+            case ScaleForm::Avx2:
+                entriesAvx2(plan, line, blended, entries);
+                x = gatherAvx2(plan, entries, to);
+                break;
+#endif
+#if defined(__SSE2__)
+            case ScaleForm::Sse2:
+                entriesSse2(plan, line, blended, entries);
+                break;
+#endif
+            default:
+                entriesPlain(plan, line, blended, entries);
+                break;
+        }
+        for (; x < width; ++x) to[x] = entries[plan.gather[x]];
+    }
+}
+
+}  // namespace
+
 namespace {
 
 bool scaleFormRuns(ScaleForm form) {
@@ -625,79 +709,23 @@ void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16
 
 void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16_t height,
                         std::uint32_t* out, std::size_t pitch) {
-    // The plan of a size, kept for the next picture, which is almost always of the same size.
-    struct Plans {
-        std::uint32_t sourceWidth = 0, sourceHeight = 0, width = 0, height = 0;
-        ColumnPlan columns;
-        std::vector<Tap> down;
-    };
-    thread_local Plans plans;
-    if (plans.sourceWidth != source.width || plans.sourceHeight != source.height || plans.width != width ||
-        plans.height != height) {
-        plans.columns = columnPlan(source.width, taps(source.width, width));
-        plans.down = taps(source.height, height);
-        plans.sourceWidth = source.width, plans.sourceHeight = source.height, plans.width = width, plans.height = height;
-    }
-    const ColumnPlan& plan = plans.columns;
-    const std::vector<Tap>& down = plans.down;
-    const std::uint32_t factor = wholeFactor(source.width, width);
-    const std::size_t columns = source.width;
-    const ScaleForm form = scaleForm();
-    // Source lines as pixels, each once: the rows take lines in order, at most two neighbours at
-    // a time, so an even and an odd one are kept.
-    const std::size_t keptWidth = plan.padded + 1;
-    thread_local std::vector<std::uint32_t> kept;
-    kept.assign(2 * keptWidth, 0);
-    std::size_t keptLine[2] = {source.height, source.height};
-    const auto pixelLine = [&](std::size_t y) -> const std::uint32_t* {
-        std::uint32_t* const line = kept.data() + (y & 1) * keptWidth;
-        if (keptLine[y & 1] != y) {
-            toPixels(source.rgb.data() + y * columns * 3, columns, line);
-            keptLine[y & 1] = y;
-        }
-        return line;
-    };
-    thread_local RowBuffers buffers(0);
-    if (buffers.blendedLine.size() != keptWidth) buffers = RowBuffers(plan.padded);
-    for (std::size_t y = 0; y < down.size(); ++y) {
-        const Tap& row = down[y];
-        std::uint32_t* const to = out + y * pitch;
-        if (y > 0 && row.first == down[y - 1].first && row.second == down[y - 1].second &&
-            row.weight == down[y - 1].weight) {
-            std::memcpy(to, to - pitch, std::size_t{width} * 4);
-            continue;
-        }
-        const std::uint32_t* line = pixelLine(row.first);
-        const std::uint16_t* blended = nullptr;
-        if (row.weight != 0) {
-            blendLines(line, pixelLine(row.second), row.weight, columns, buffers.blended.data(), buffers.blendedLine.data());
-            line = buffers.blendedLine.data();
-            blended = buffers.blended.data();
-        }
-        if (factor != 0) {  // every column whole, each source column `factor` times
-            repeatPixels(line, columns, factor, to);
-            continue;
-        }
-        std::uint32_t* const entries = buffers.entries.data();
-        std::size_t x = 0;
-        switch (form) {
-#if GLASSPANE_AVX2_SCALE
-            case ScaleForm::Avx2:
-                entriesAvx2(plan, line, blended, entries);
-                x = gatherAvx2(plan, entries, to);
-                break;
-#endif
-#if defined(__SSE2__)
-            case ScaleForm::Sse2:
-                entriesSse2(plan, line, blended, entries);
-                break;
-#endif
-            default:
-                entriesPlain(plan, line, blended, entries);
-                break;
-        }
-        for (; x < width; ++x) to[x] = entries[plan.gather[x]];
-    }
+    scaleToPixels(
+        source.width, source.height, width, height,
+        [&](std::size_t y, std::uint32_t* line) {
+            toPixels(source.rgb.data() + y * source.width * 3, source.width, line);
+        },
+        out, pitch);
+}
+
+void scaleSharpToArgb32(const IndexedImage& source, std::uint16_t width, std::uint16_t height, std::uint32_t* out,
+                        std::size_t pitch) {
+    scaleToPixels(
+        source.width, source.height, width, height,
+        [&](std::size_t y, std::uint32_t* line) {
+            const std::uint8_t* index = source.indices + y * source.width;
+            for (std::size_t x = 0; x < source.width; ++x) line[x] = source.colours[index[x]];
+        },
+        out, pitch);
 }
 
 }  // namespace glasspane::host

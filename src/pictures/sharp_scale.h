@@ -28,6 +28,17 @@ void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16
 void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16_t height,
                         std::uint32_t* out, std::size_t pitch);
 
+// A picture of palette indices, each pixel its index's colour in `colours` (0xFFRRGGBB): a look
+// whose pixels are the picture's own is scaled from it with no RGB image between, the same pixels.
+struct IndexedImage {
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    const std::uint8_t* indices = nullptr;  // width × height, row-major
+    const std::uint32_t* colours = nullptr;  // 256
+};
+void scaleSharpToArgb32(const IndexedImage& source, std::uint16_t width, std::uint16_t height, std::uint32_t* out,
+                        std::size_t pitch);
+
 // The 32-bit form's ways of working, the same pixels each: plain, a source column and an output
 // pixel at a time (any processor); sse2, four source columns a step; avx2, eight, and eight output
 // pixels a permute. The fastest that the build and the processor have runs, unless another is

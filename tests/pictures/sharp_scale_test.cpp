@@ -219,6 +219,28 @@ TEST_F(EachScaleForm, ToArgb32IsThePlainFormsPixels) {
     });
 }
 
+// From palette indices: the pixels of the RGB image the indices' colours make, at every size and
+// pitch, what lies past the rows left as it was.
+TEST_F(EachScaleForm, ToArgb32FromIndicesIsTheColoursImage) {
+    forEachForm([] {
+        for (const SizeCase& c : Sizes) {
+            const RgbImage noise = pattern(c.sw, c.sh);
+            std::vector<std::uint8_t> indices(std::size_t{c.sw} * c.sh);
+            for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = noise.rgb[3 * i];
+            std::vector<std::uint32_t> colours(256);
+            RgbImage image{c.sw, c.sh, std::vector<std::uint8_t>(indices.size() * 3)};
+            for (std::size_t i = 0; i < 256; ++i) colours[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x9E3779u & 0xFFFFFFu);
+            for (std::size_t i = 0; i < indices.size(); ++i)
+                for (int k = 0; k < 3; ++k) image.rgb[3 * i + k] = static_cast<std::uint8_t>(colours[indices[i]] >> (16 - 8 * k));
+            const std::size_t pitch = std::size_t{c.w} + 2;
+            std::vector<std::uint32_t> expected(pitch * c.h, 7), got(pitch * c.h, 7);
+            scaleSharpToArgb32(image, c.w, c.h, expected.data(), pitch);
+            scaleSharpToArgb32(IndexedImage{c.sw, c.sh, indices.data(), colours.data()}, c.w, c.h, got.data(), pitch);
+            EXPECT_EQ(got, expected) << c.sw << "x" << c.sh << " to " << c.w << "x" << c.h;
+        }
+    });
+}
+
 // Into rows of a longer pitch, such as a window's memory: each row's pixels where they belong,
 // and what lies past the width and after the last row left as it was.
 TEST_F(EachScaleForm, ToArgb32KeepsToItsRows) {
