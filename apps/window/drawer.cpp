@@ -126,9 +126,9 @@ void Drawer::windowEvent(const SDL_WindowEvent& event) {
 // Brings a window larger than the desktop back to the desktop's size; true when it fits.
 // A renderer that drew while the window was larger may keep buffers of that size (a software
 // GL sizes them from the server as it draws): it is made anew once the window is back.
-bool Drawer::keepWithinDesktop() {
+bool Drawer::keepWithinDesktop(bool askServer) {
     if (renderer_ == nullptr) return false;
-    const bool fits = bringWithinDesktop();
+    const bool fits = bringWithinDesktop(askServer);
     if (fits && renewRenderer_) renew();
     return fits && renderer_ != nullptr;
 }
@@ -150,7 +150,7 @@ void Drawer::renew() {
     redraw_ = true;
 }
 
-bool Drawer::bringWithinDesktop() {
+bool Drawer::bringWithinDesktop(bool askServer) {
     const Size limit = desktopSizeOf(window_);
     // A window of someone else's keeps its owner's hints (SDL would also move it to where it
     // believes the window is, in the wrong coordinates for a window inside another).
@@ -163,9 +163,11 @@ bool Drawer::bringWithinDesktop() {
     int height = 0;
     SDL_GetWindowSize(window_, &width, &height);
     // The server may already hold a size that SDL has not heard of yet.
-    if (const std::optional<Size> server = serverSizeOf(window_)) {
-        width = std::max(width, server->w);
-        height = std::max(height, server->h);
+    if (askServer) {
+        if (const std::optional<Size> server = serverSizeOf(window_)) {
+            width = std::max(width, server->w);
+            height = std::max(height, server->h);
+        }
     }
     if (width <= limit.w && height <= limit.h) return true;
     renewRenderer_ = true;
@@ -217,8 +219,11 @@ void Drawer::show(const pc::EmulatedPc& pc) {
         shownLook_ = look_;
         return;
     }
-    // Nothing is drawn at a size no desktop has; the system runs on until it is back.
-    if (!keepWithinDesktop()) return;
+    // Nothing is drawn at a size no desktop has; the system runs on until it is back. A picture
+    // put through shared memory is the picture's size in a window of any size, so then the
+    // server is not asked for the window's size before each one (a round trip a picture): SDL
+    // hears of a new size with the next events, and the window is brought back then.
+    if (!keepWithinDesktop(!presenter_->sharesPicture())) return;
     // A minimised or hidden window shows nothing; the system runs on regardless.
     if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) return;
     presenter_->update(picture_, *look_);

@@ -62,8 +62,8 @@ public:
 
 private:
     void windowEvent(const SDL_WindowEvent& event);
-    bool keepWithinDesktop();
-    bool bringWithinDesktop();
+    bool keepWithinDesktop(bool askServer = true);
+    bool bringWithinDesktop(bool askServer);
     bool fitsOnServer() const;
     void renew();
     void countPresent();

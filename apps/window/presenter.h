@@ -35,6 +35,8 @@ public:
 
     // Whether that picture in that look is the one last taken.
     bool shows(const pc::Picture& picture, const host::Look& look) const;
+    // Pictures go to the server through a shared-memory image of their own size.
+    bool sharesPicture() const { return shared_ != nullptr; }
     // Takes a new picture; false when it equals the one shown (nothing to upload or present).
     bool update(const pc::Picture& picture, const host::Look& look);
     // Draws what was last uploaded into the current output size and presents it, when
