@@ -1,18 +1,54 @@
 // Sharp scaling of a lit frame's look image at the sizes the front-ends use: 1280 × 960 from the
 // lines look (the window at 1280 × 1024) and from the blend look (the recorder's --for-sharing),
 // 1440 × 1080, 1920 × 1440 and 1600 × 1200 (whole factors) from the lines look. BM_ScaleSharp
-// gives RGB bytes (the recorder), BM_ScaleSharpToArgb32 32-bit pixels (the window's surface).
+// gives RGB bytes (the recorder), BM_ScaleSharpToArgb32 32-bit pixels (the window's surface),
+// BM_ScaleSharpToArgb32FromIndices the same from the picture's indices (the window's lines look).
+// The 32-bit scaling runs in the fastest form this processor has; the environment variable
+// GLASSPANE_SCALE_FORM (plain, sse2, ssse3 or avx2) makes it use that form instead. Each 32-bit
+// benchmark's label names the form that ran.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "doors/exit_codes.h"
 #include "pictures/look.h"
 #include "pictures/sharp_scale.h"
 #include "run/system_run.h"
 
 namespace {
+
+// The form GLASSPANE_SCALE_FORM names, chosen before the first benchmark runs.
+[[maybe_unused]] const bool formChosen = [] {
+    const char* name = std::getenv("GLASSPANE_SCALE_FORM");
+    if (name == nullptr || *name == '\0') return false;
+    glasspane::host::ScaleForm form{};
+    if (!glasspane::host::scaleFormNamed(name, form)) {
+        std::fprintf(stderr, "glasspane-bench: GLASSPANE_SCALE_FORM is %s, not plain, sse2, ssse3 or avx2\n", name);
+        std::exit(glasspane::UsageExitCode);
+    }
+    if (!glasspane::host::chooseScaleForm(form)) {
+        std::fprintf(stderr, "glasspane-bench: this processor has no %s scaling\n", name);
+        std::exit(glasspane::UsageExitCode);
+    }
+    return true;
+}();
+
+// The picture of a lit frame (not the black one).
+const glasspane::pc::Picture& litPicture() {
+    static const glasspane::pc::Picture picture = [] {
+        const auto run = std::make_unique<glasspane::host::SystemRun>(glasspane::SimulatedClock{12 * 360000, 70});
+        run->startUp();
+        for (int pass = 0; pass < 100; ++pass) run->runPass();
+        glasspane::pc::Picture made;
+        run->pc().scanOut(made);
+        return made;
+    }();
+    return picture;
+}
 
 // The look's image of a lit frame (not the black one), by look: 0 lines, 1 blend.
 const glasspane::host::RgbImage& litImage(int look) {
@@ -68,7 +104,28 @@ void BM_ScaleSharpToArgb32(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * std::int64_t{width} * height);
+    state.SetLabel(glasspane::host::scaleFormName(glasspane::host::scaleForm()));
 }
 BENCHMARK(BM_ScaleSharpToArgb32)->Apply(sizes);
+
+void BM_ScaleSharpToArgb32FromIndices(benchmark::State& state) {
+    const glasspane::pc::Picture& picture = litPicture();
+    std::vector<std::uint32_t> colours(256);
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = 0xFF000000u | std::uint32_t{picture.palette[i].r} << 16 | std::uint32_t{picture.palette[i].g} << 8 |
+                     picture.palette[i].b;
+    const glasspane::host::IndexedImage source{picture.width, picture.height, picture.indices.data(), colours.data()};
+    const auto width = static_cast<std::uint16_t>(state.range(1));
+    const auto height = static_cast<std::uint16_t>(state.range(2));
+    std::vector<std::uint32_t> out(std::size_t{width} * height);
+    for (auto _ : state) {
+        glasspane::host::scaleSharpToArgb32(source, width, height, out.data(), width);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t{width} * height);
+    state.SetLabel(glasspane::host::scaleFormName(glasspane::host::scaleForm()));
+}
+BENCHMARK(BM_ScaleSharpToArgb32FromIndices)->Apply(sizes);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <immintrin.h>
 #define GLASSPANE_SSSE3_PIXELS 1  // chosen at run time, where the processor has it
 #define GLASSPANE_AVX2_SCALE 1    // the 32-bit scaling's avx2 form, the same
+#define GLASSPANE_AVX2 __attribute__((target("avx2")))
 #endif
 
 namespace glasspane::host {
@@ -300,6 +301,10 @@ struct ColumnPlan {
     // step's first entry, and each pixel's place from it. Empty where some step's do not.
     std::vector<std::uint32_t> stepStart;
     std::vector<std::uint32_t> stepPlaces;
+    // The same by fours within four entries, each step's places as the byte shuffle of the four
+    // entries from its first.
+    std::vector<std::uint32_t> quarterStart;
+    std::vector<std::uint8_t> quarterShuffle;
 };
 
 ColumnPlan columnPlan(std::uint32_t columns, const std::vector<Tap>& across) {
@@ -332,6 +337,18 @@ ColumnPlan columnPlan(std::uint32_t columns, const std::vector<Tap>& across) {
         plan.stepStart.push_back(start);
         for (std::size_t i = 0; i < 8; ++i) plan.stepPlaces.push_back(plan.gather[8 * s + i] - start);
     }
+    for (std::size_t s = 0; s < across.size() / 4; ++s) {
+        const std::uint32_t start = plan.gather[4 * s];
+        if (plan.gather[4 * s + 3] - start >= 4) {
+            plan.quarterStart.clear();
+            plan.quarterShuffle.clear();
+            break;
+        }
+        plan.quarterStart.push_back(start);
+        for (std::size_t i = 0; i < 4; ++i)
+            for (std::uint32_t byte = 0; byte < 4; ++byte)
+                plan.quarterShuffle.push_back(static_cast<std::uint8_t>(4 * (plan.gather[4 * s + i] - start) + byte));
+    }
     return plan;
 }
 
@@ -347,17 +364,25 @@ struct RowBuffers {
     std::vector<std::uint32_t> entries;
 };
 
+#if GLASSPANE_AVX2_SCALE
+GLASSPANE_AVX2 std::size_t blendLinesAvx2(const std::uint32_t* upper, const std::uint32_t* lower, std::uint32_t weight,
+                                          std::size_t columns, std::uint16_t* blended, std::uint32_t* rounded);
+#endif
+
 // The pixels of `upper` mixed with `lower` by `weight` (1..255), `columns` of them: `blended` in
 // 1/256, `rounded` from it.
 void blendLines(const std::uint32_t* upper, const std::uint32_t* lower, std::uint32_t weight, std::size_t columns,
-                std::uint16_t* blended, std::uint32_t* rounded) {
+                std::uint16_t* blended, std::uint32_t* rounded, ScaleForm form) {
     std::size_t x = 0;
+#if GLASSPANE_AVX2_SCALE
+    if (form == ScaleForm::Avx2) x = blendLinesAvx2(upper, lower, weight, columns, blended, rounded);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i upperWeight = _mm_set1_epi16(static_cast<short>(One - weight));
     const __m128i lowerWeight = _mm_set1_epi16(static_cast<short>(weight));
     const __m128i half = _mm_set1_epi16(static_cast<short>(One / 2));
-    for (; x + 4 <= columns; x += 4) {
+    for (; form != ScaleForm::Plain && x + 4 <= columns; x += 4) {
         const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
         const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
         // Each product and their sum at most 255 × 256: the low 16 bits are the whole value.
@@ -450,9 +475,21 @@ void entriesSse2(const ColumnPlan& plan, const std::uint32_t* line, const std::u
 }
 #endif
 
-#if GLASSPANE_AVX2_SCALE
-#define GLASSPANE_AVX2 __attribute__((target("avx2")))
+#if GLASSPANE_SSSE3_PIXELS
+// A row's pixels from its entries, four a step by a byte shuffle of the four from the step's first.
+__attribute__((target("ssse3"))) std::size_t gatherSsse3(const ColumnPlan& plan, const std::uint32_t* entries,
+                                                        std::uint32_t* to) {
+    const std::size_t steps = plan.quarterStart.size();
+    for (std::size_t s = 0; s < steps; ++s) {
+        const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + plan.quarterStart[s]));
+        const __m128i order = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plan.quarterShuffle.data() + 16 * s));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * s), _mm_shuffle_epi8(from, order));
+    }
+    return 4 * steps;
+}
+#endif
 
+#if GLASSPANE_AVX2_SCALE
 GLASSPANE_AVX2 inline __m256i load256(const void* at) { return _mm256_loadu_si256(static_cast<const __m256i*>(at)); }
 
 // Four pixels of a whole line mixed with their next ones, as 16-bit values in order (x and y the
@@ -516,6 +553,31 @@ GLASSPANE_AVX2 std::size_t gatherAvx2(const ColumnPlan& plan, const std::uint32_
     }
     return 8 * steps;
 }
+
+// As blendLines, eight pixels a step; returns how many were done.
+GLASSPANE_AVX2 std::size_t blendLinesAvx2(const std::uint32_t* upper, const std::uint32_t* lower, std::uint32_t weight,
+                                          std::size_t columns, std::uint16_t* blended, std::uint32_t* rounded) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i upperWeight = _mm256_set1_epi16(static_cast<short>(One - weight));
+    const __m256i lowerWeight = _mm256_set1_epi16(static_cast<short>(weight));
+    const __m256i half = _mm256_set1_epi16(static_cast<short>(One / 2));
+    std::size_t x = 0;
+    for (; x + 8 <= columns; x += 8) {
+        // Pixels 0-1, 4-5 | 2-3, 6-7: each half's low and high bytes are four pixels in order.
+        const __m256i u = _mm256_permute4x64_epi64(load256(upper + x), 0xD8);
+        const __m256i l = _mm256_permute4x64_epi64(load256(lower + x), 0xD8);
+        const __m256i low = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(u, zero), upperWeight),
+                                             _mm256_mullo_epi16(_mm256_unpacklo_epi8(l, zero), lowerWeight));
+        const __m256i high = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(u, zero), upperWeight),
+                                              _mm256_mullo_epi16(_mm256_unpackhi_epi8(l, zero), lowerWeight));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(blended + 4 * x), low);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(blended + 4 * x + 16), high);
+        const __m256i packed = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(low, half), 8),
+                                                   _mm256_srli_epi16(_mm256_add_epi16(high, half), 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rounded + x), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    return x;
+}
 #endif
 }  // namespace
 
@@ -571,7 +633,8 @@ void scaleToPixels(std::uint32_t sourceWidth, std::uint32_t sourceHeight, std::u
         const std::uint32_t* line = pixelLine(row.first);
         const std::uint16_t* blended = nullptr;
         if (row.weight != 0) {
-            blendLines(line, pixelLine(row.second), row.weight, columns, buffers.blended.data(), buffers.blendedLine.data());
+            blendLines(line, pixelLine(row.second), row.weight, columns, buffers.blended.data(), buffers.blendedLine.data(),
+                       form);
             line = buffers.blendedLine.data();
             blended = buffers.blended.data();
         }
@@ -591,6 +654,12 @@ void scaleToPixels(std::uint32_t sourceWidth, std::uint32_t sourceHeight, std::u
 #if defined(__SSE2__)
             case ScaleForm::Sse2:
                 entriesSse2(plan, line, blended, entries);
+                break;
+#endif
+#if GLASSPANE_SSSE3_PIXELS
+            case ScaleForm::Ssse3:
+                entriesSse2(plan, line, blended, entries);
+                x = gatherSsse3(plan, entries, to);
                 break;
 #endif
             default:
@@ -615,6 +684,12 @@ bool scaleFormRuns(ScaleForm form) {
 #else
             return false;
 #endif
+        case ScaleForm::Ssse3:
+#if GLASSPANE_SSSE3_PIXELS
+            return __builtin_cpu_supports("ssse3");
+#else
+            return false;
+#endif
         case ScaleForm::Avx2:
 #if GLASSPANE_AVX2_SCALE
             return __builtin_cpu_supports("avx2");
@@ -626,9 +701,10 @@ bool scaleFormRuns(ScaleForm form) {
 }
 
 std::atomic<ScaleForm>& chosenScaleForm() {
-    static std::atomic<ScaleForm> chosen{scaleFormRuns(ScaleForm::Avx2)   ? ScaleForm::Avx2
-                                         : scaleFormRuns(ScaleForm::Sse2) ? ScaleForm::Sse2
-                                                                          : ScaleForm::Plain};
+    static std::atomic<ScaleForm> chosen{scaleFormRuns(ScaleForm::Avx2)    ? ScaleForm::Avx2
+                                         : scaleFormRuns(ScaleForm::Ssse3) ? ScaleForm::Ssse3
+                                         : scaleFormRuns(ScaleForm::Sse2)  ? ScaleForm::Sse2
+                                                                           : ScaleForm::Plain};
     return chosen;
 }
 
@@ -640,6 +716,8 @@ const char* scaleFormName(ScaleForm form) {
             return "plain";
         case ScaleForm::Sse2:
             return "sse2";
+        case ScaleForm::Ssse3:
+            return "ssse3";
         case ScaleForm::Avx2:
             return "avx2";
     }

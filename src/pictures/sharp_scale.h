@@ -40,12 +40,13 @@ void scaleSharpToArgb32(const IndexedImage& source, std::uint16_t width, std::ui
                         std::size_t pitch);
 
 // The 32-bit form's ways of working, the same pixels each: plain, a source column and an output
-// pixel at a time (any processor); sse2, four source columns a step; avx2, eight, and eight output
-// pixels a permute. The fastest that the build and the processor have runs, unless another is
-// chosen: the tests hold each to the rule, and the benchmarks can time each.
-enum class ScaleForm : std::uint8_t { Plain, Sse2, Avx2 };
-inline constexpr ScaleForm ScaleForms[] = {ScaleForm::Plain, ScaleForm::Sse2, ScaleForm::Avx2};
-// "plain", "sse2", "avx2"; and back, false for another word.
+// pixel at a time (any processor); sse2, four source columns a step; ssse3, those and four output
+// pixels a shuffle; avx2, eight source columns a step and eight output pixels a permute. The
+// fastest that the build and the processor have runs, unless another is chosen: the tests hold
+// each to the rule, and the benchmarks can time each.
+enum class ScaleForm : std::uint8_t { Plain, Sse2, Ssse3, Avx2 };
+inline constexpr ScaleForm ScaleForms[] = {ScaleForm::Plain, ScaleForm::Sse2, ScaleForm::Ssse3, ScaleForm::Avx2};
+// "plain", "sse2", "ssse3", "avx2"; and back, false for another word.
 const char* scaleFormName(ScaleForm form);
 bool scaleFormNamed(std::string_view name, ScaleForm& form);
 // The form the 32-bit scaling uses now.
