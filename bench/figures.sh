@@ -78,10 +78,11 @@ benchmarks() {
       scale = $5 == "ms" ? 1e6 : $5 == "us" ? 1e3 : 1
       name = $1; gsub(/"/, "", name)
       if (name ~ /_(mean|median|stddev|cv)$/) next
-      sub(/\/look:/, "_", name); sub(/\/.*/, "", name)
+      sub(/\/look:/, "_", name); sub(/\/w:/, "_", name); sub(/\/.*/, "", name)
       print name "_ns", $3 * scale
       label = $8; gsub(/"/, "", label)
-      if (name == "BM_ScanOut" && label != "") print "scanout_form", label }'
+      if (name == "BM_ScanOut" && label != "") print "scanout_form", label
+      if (name ~ /^BM_ScaleSharpToArgb32/ && label != "") print "scale_form", label }'
 }
 
 for _ in $(seq "$rounds"); do
@@ -92,9 +93,10 @@ for _ in $(seq "$rounds"); do
     GLASSPANE_SCAN_OUT=$form benchmarks --benchmark_filter='^BM_ScanOut$' |
       awk -v f="$form" '$1 == "BM_ScanOut_ns" { print "BM_ScanOut_" f "_ns", $2 }'
   done
-  # The sharp scaler at 1280 x 960: the blend look to RGB (the recorder's --for-sharing) and the
-  # lines look to 32-bit pixels (the window at 1280 x 1024).
-  benchmarks --benchmark_filter='^BM_ScaleSharp/look:1/w:1280/h:960$|^BM_ScaleSharpToArgb32/look:0/w:1280/h:960$'
+  # The sharp scaler: the blend look to 1280 x 960 RGB (the recorder's --for-sharing), and the
+  # lines look from the picture's indices to 32-bit pixels at 1280 x 960 and 1440 x 1080 (the
+  # window at 1280 x 1024 and at 1920 x 1080).
+  benchmarks --benchmark_filter='^BM_ScaleSharp/look:1/w:1280/h:960$|^BM_ScaleSharpToArgb32FromIndices/look:0/w:(1280/h:960|1440/h:1080)$'
   for output in raw mp4 mkv; do
     target=$work/out.$output
     [ "$output" = raw ] && target=-
@@ -174,10 +176,12 @@ awk -v g="$gather" -v p="$present" -v s="$scanout" -v s2="$scanout_avx2" -v pass
   printf "| recorder, mp4 | %.0f frames/s | | |\n", mp4
   printf "| recorder, mkv | %.0f frames/s | | |\n", mkv
 }'
-sharing=$(best BM_ScaleSharp_1_ns); window=$(best BM_ScaleSharpToArgb32_0_ns)
-awk -v sharing="$sharing" -v window="$window" 'BEGIN {
+sharing=$(best BM_ScaleSharp_1_1280_ns); window=$(best BM_ScaleSharpToArgb32FromIndices_0_1280_ns)
+wide=$(best BM_ScaleSharpToArgb32FromIndices_0_1440_ns)
+awk -v sharing="$sharing" -v window="$window" -v wide="$wide" -v form="$(value scale_form)" 'BEGIN {
   printf "| BM_ScaleSharp (the blend look to 1280 x 960 RGB, --for-sharing) | %.0f us | | |\n", sharing / 1e3
-  printf "| BM_ScaleSharpToArgb32 (the lines look to 1280 x 960, the window) | %.0f us | | |\n", window / 1e3
+  printf "| BM_ScaleSharpToArgb32FromIndices (the lines look to 1280 x 960, the window; the %s form) | %.0f us | | |\n", form, window / 1e3
+  printf "| BM_ScaleSharpToArgb32FromIndices (the lines look to 1440 x 1080, the window on 1920 x 1080) | %.0f us | | |\n", wide / 1e3
 }'
 echo
 echo "Each ratio is the figure's time over its plain form's: under 1 the figure takes less time."
