@@ -9,7 +9,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define GLASSPANE_SSSE3_PIXELS 1  // chosen at run time, where the processor has it
 #define GLASSPANE_AVX2_SCALE 1    // the 32-bit scaling's avx2 form, the same
@@ -372,7 +372,7 @@ GLASSPANE_AVX2 std::size_t blendLinesAvx2(const std::uint32_t* upper, const std:
 // The pixels of `upper` mixed with `lower` by `weight` (1..255), `columns` of them: `blended` in
 // 1/256, `rounded` from it.
 void blendLines(const std::uint32_t* upper, const std::uint32_t* lower, std::uint32_t weight, std::size_t columns,
-                std::uint16_t* blended, std::uint32_t* rounded, ScaleForm form) {
+                std::uint16_t* blended, std::uint32_t* rounded, [[maybe_unused]] ScaleForm form) {
     std::size_t x = 0;
 #if GLASSPANE_AVX2_SCALE
     if (form == ScaleForm::Avx2) x = blendLinesAvx2(upper, lower, weight, columns, blended, rounded);
