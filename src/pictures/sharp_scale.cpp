@@ -107,6 +107,34 @@ std::vector<ColumnRun> columnRuns(const std::vector<Tap>& across) {
     return runs;
 }
 
+#if defined(__SSE2__)
+// `upper` mixed with `lower` by `weight` (1..255), sixteen bytes a step while `count` last:
+// `blended` in 1/256 and `rounded` from it; returns how many bytes were done.
+std::size_t blendBytesSse2(const std::uint8_t* upper, const std::uint8_t* lower, std::uint32_t weight, std::size_t count,
+                           std::uint16_t* blended, std::uint8_t* rounded) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i upperWeight = _mm_set1_epi16(static_cast<short>(One - weight));
+    const __m128i lowerWeight = _mm_set1_epi16(static_cast<short>(weight));
+    const __m128i half = _mm_set1_epi16(static_cast<short>(One / 2));
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i));
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i));
+        // Each product and their sum at most 255 × 256: the low 16 bits are the whole value.
+        const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(u, zero), upperWeight),
+                                          _mm_mullo_epi16(_mm_unpacklo_epi8(l, zero), lowerWeight));
+        const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(u, zero), upperWeight),
+                                           _mm_mullo_epi16(_mm_unpackhi_epi8(l, zero), lowerWeight));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(blended + i), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(blended + i + 8), high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rounded + i),
+                         _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(low, half), 8),
+                                          _mm_srli_epi16(_mm_add_epi16(high, half), 8)));
+    }
+    return i;
+}
+#endif
+
 // An output row's two source lines at the source's width, the filter being linear before its one
 // rounding: `blended` the lines mixed down in 1/256 (each at most 255 × 256, so 16 bits), and
 // `line` the row's pixels where a column is taken whole. A row that takes one line whole is that
@@ -144,24 +172,7 @@ private:
         std::uint16_t* blended = blended_.data();
         std::uint8_t* rounded = rounded_.data();
 #if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i upperWeight = _mm_set1_epi16(static_cast<short>(One - weight));
-        const __m128i lowerWeight = _mm_set1_epi16(static_cast<short>(weight));
-        const __m128i half = _mm_set1_epi16(static_cast<short>(One / 2));
-        for (; i + 16 <= values_; i += 16) {
-            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i));
-            const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i));
-            // Each product and their sum at most 255 × 256: the low 16 bits are the whole value.
-            const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(u, zero), upperWeight),
-                                              _mm_mullo_epi16(_mm_unpacklo_epi8(l, zero), lowerWeight));
-            const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(u, zero), upperWeight),
-                                               _mm_mullo_epi16(_mm_unpackhi_epi8(l, zero), lowerWeight));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(blended + i), low);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(blended + i + 8), high);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(rounded + i),
-                             _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(low, half), 8),
-                                              _mm_srli_epi16(_mm_add_epi16(high, half), 8)));
-        }
+        i = blendBytesSse2(upper, lower, weight, values_, blended, rounded);
 #endif
         for (; i < values_; ++i) {
             blended[i] = static_cast<std::uint16_t>(upper[i] * (One - weight) + lower[i] * weight);
@@ -307,6 +318,27 @@ struct ColumnPlan {
     std::vector<std::uint8_t> quarterShuffle;
 };
 
+// The steps of `n` output pixels of `gather` whose entries lie within `n` from the step's first:
+// each step's first entry, and each pixel's place from it, as a permute's index (32-bit places)
+// or as the four byte indices of a byte shuffle (8-bit places). None where some step's do not.
+template <class Place>
+void stepsOf(const std::vector<std::uint32_t>& gather, std::uint32_t n, std::vector<std::uint32_t>& starts,
+             std::vector<Place>& places) {
+    constexpr std::uint32_t bytes = sizeof(Place) == 1 ? 4 : 1;
+    for (std::size_t s = 0; s < gather.size() / n; ++s) {
+        const std::uint32_t start = gather[n * s];
+        if (gather[n * s + n - 1] - start >= n) {
+            starts.clear();
+            places.clear();
+            return;
+        }
+        starts.push_back(start);
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::uint32_t byte = 0; byte < bytes; ++byte)
+                places.push_back(static_cast<Place>(bytes * (gather[n * s + i] - start) + byte));
+    }
+}
+
 ColumnPlan columnPlan(std::uint32_t columns, const std::vector<Tap>& across) {
     ColumnPlan plan;
     plan.columns = columns;
@@ -326,29 +358,8 @@ ColumnPlan columnPlan(std::uint32_t columns, const std::vector<Tap>& across) {
             plan.pairWeight[at] = column.weight << 16 | (One - column.weight);
         }
     }
-    const std::size_t steps = across.size() / 8;
-    for (std::size_t s = 0; s < steps; ++s) {
-        const std::uint32_t start = plan.gather[8 * s];
-        if (plan.gather[8 * s + 7] - start >= 8) {
-            plan.stepStart.clear();
-            plan.stepPlaces.clear();
-            break;
-        }
-        plan.stepStart.push_back(start);
-        for (std::size_t i = 0; i < 8; ++i) plan.stepPlaces.push_back(plan.gather[8 * s + i] - start);
-    }
-    for (std::size_t s = 0; s < across.size() / 4; ++s) {
-        const std::uint32_t start = plan.gather[4 * s];
-        if (plan.gather[4 * s + 3] - start >= 4) {
-            plan.quarterStart.clear();
-            plan.quarterShuffle.clear();
-            break;
-        }
-        plan.quarterStart.push_back(start);
-        for (std::size_t i = 0; i < 4; ++i)
-            for (std::uint32_t byte = 0; byte < 4; ++byte)
-                plan.quarterShuffle.push_back(static_cast<std::uint8_t>(4 * (plan.gather[4 * s + i] - start) + byte));
-    }
+    stepsOf(plan.gather, 8, plan.stepStart, plan.stepPlaces);
+    stepsOf(plan.gather, 4, plan.quarterStart, plan.quarterShuffle);
     return plan;
 }
 
@@ -378,24 +389,10 @@ void blendLines(const std::uint32_t* upper, const std::uint32_t* lower, std::uin
     if (form == ScaleForm::Avx2) x = blendLinesAvx2(upper, lower, weight, columns, blended, rounded);
 #endif
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i upperWeight = _mm_set1_epi16(static_cast<short>(One - weight));
-    const __m128i lowerWeight = _mm_set1_epi16(static_cast<short>(weight));
-    const __m128i half = _mm_set1_epi16(static_cast<short>(One / 2));
-    for (; form != ScaleForm::Plain && x + 4 <= columns; x += 4) {
-        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
-        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
-        // Each product and their sum at most 255 × 256: the low 16 bits are the whole value.
-        const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(u, zero), upperWeight),
-                                          _mm_mullo_epi16(_mm_unpacklo_epi8(l, zero), lowerWeight));
-        const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(u, zero), upperWeight),
-                                           _mm_mullo_epi16(_mm_unpackhi_epi8(l, zero), lowerWeight));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(blended + 4 * x), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(blended + 4 * x + 8), high);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(rounded + x),
-                         _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(low, half), 8),
-                                          _mm_srli_epi16(_mm_add_epi16(high, half), 8)));
-    }
+    if (form != ScaleForm::Plain)
+        x += blendBytesSse2(reinterpret_cast<const std::uint8_t*>(upper + x), reinterpret_cast<const std::uint8_t*>(lower + x),
+                            weight, 4 * (columns - x), blended + 4 * x, reinterpret_cast<std::uint8_t*>(rounded + x)) /
+             4;
 #endif
     for (; x < columns; ++x) {
         std::uint32_t pixel = 0;
