@@ -110,11 +110,12 @@ BENCHMARK(BM_ScaleSharpToArgb32)->Apply(sizes);
 
 void BM_ScaleSharpToArgb32FromIndices(benchmark::State& state) {
     const glasspane::pc::Picture& picture = litPicture();
-    std::vector<std::uint32_t> colours(256);
-    for (std::size_t i = 0; i < colours.size(); ++i)
-        colours[i] = 0xFF000000u | std::uint32_t{picture.palette[i].r} << 16 | std::uint32_t{picture.palette[i].g} << 8 |
-                     picture.palette[i].b;
-    const glasspane::host::IndexedImage source{picture.width, picture.height, picture.indices.data(), colours.data()};
+    glasspane::pc::Dac::Pixels pixels;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000u | std::uint32_t{picture.palette[i].r} << 16 | std::uint32_t{picture.palette[i].g} << 8 |
+                    picture.palette[i].b;
+    const glasspane::pc::PixelTable colours(pixels);
+    const glasspane::host::IndexedImage source{picture.width, picture.height, picture.indices.data(), &colours};
     const auto width = static_cast<std::uint16_t>(state.range(1));
     const auto height = static_cast<std::uint16_t>(state.range(2));
     std::vector<std::uint32_t> out(std::size_t{width} * height);

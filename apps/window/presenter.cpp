@@ -134,9 +134,11 @@ void Presenter::upload(Size output) {
         // own pixels from the indices, through the palette as pixels.
         fromIndices_ = shownLook_->indexed && shownLook_->screenLinesPerLine == 1;
         if (fromIndices_) {
-            for (std::size_t i = 0; i < colours_.size(); ++i)
-                colours_[i] = 0xFF000000u | std::uint32_t{shown_.palette[i].r} << 16 |
-                              std::uint32_t{shown_.palette[i].g} << 8 | shown_.palette[i].b;
+            pc::Dac::Pixels colours;
+            for (std::size_t i = 0; i < colours.size(); ++i)
+                colours[i] = 0xFF000000u | std::uint32_t{shown_.palette[i].r} << 16 |
+                             std::uint32_t{shown_.palette[i].g} << 8 | shown_.palette[i].b;
+            colours_.emplace(colours);
         } else {
             shownLook_->render(shown_, rgb_);
         }
@@ -223,7 +225,7 @@ void Presenter::drawPicture(SDL_Surface* surface) {
 
 void Presenter::scaleShown(std::uint16_t width, std::uint16_t height, std::uint32_t* pixels, std::size_t pitch) {
     if (fromIndices_)
-        host::scaleSharpToArgb32(host::IndexedImage{shown_.width, shown_.height, shown_.indices.data(), colours_.data()},
+        host::scaleSharpToArgb32(host::IndexedImage{shown_.width, shown_.height, shown_.indices.data(), &*colours_},
                                  width, height, pixels, pitch);
     else
         host::scaleSharpToArgb32(rgb_, width, height, pixels, pitch);

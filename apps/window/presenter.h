@@ -10,7 +10,6 @@
 
 #include <SDL.h>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +20,7 @@
 
 #include "pictures/look.h"
 #include "platform/pc/picture.h"
+#include "platform/pc/scan_out.h"
 #include "screen_fit.h"
 #include "shared_picture.h"
 
@@ -87,8 +87,8 @@ private:
     const host::Look* shownLook_ = &host::defaultLook();
     bool uploaded_ = false;
     host::RgbImage rgb_{};
-    bool fromIndices_ = false;          // drawing straight: the look's pixels are the picture's own,
-    std::array<std::uint32_t, 256> colours_{};  // each index's colour as a pixel
+    bool fromIndices_ = false;  // drawing straight: the look's pixels are the picture's own,
+    std::optional<pc::PixelTable> colours_;  // each index's colour as a pixel
     std::vector<std::uint32_t> argb_;
     std::vector<std::uint32_t> prescaled_;  // or, drawing straight, the picture at the target size
     std::string corner_;

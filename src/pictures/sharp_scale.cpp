@@ -797,8 +797,7 @@ void scaleSharpToArgb32(const IndexedImage& source, std::uint16_t width, std::ui
     scaleToPixels(
         source.width, source.height, width, height,
         [&](std::size_t y, std::uint32_t* line) {
-            const std::uint8_t* index = source.indices + y * source.width;
-            for (std::size_t x = 0; x < source.width; ++x) line[x] = source.colours[index[x]];
+            source.colours->translate({source.indices + y * source.width, source.width}, line);
         },
         out, pitch);
 }

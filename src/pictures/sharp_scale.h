@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pictures/look.h"
+#include "platform/pc/scan_out.h"
 
 namespace glasspane::host {
 
@@ -28,13 +29,14 @@ void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16
 void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16_t height,
                         std::uint32_t* out, std::size_t pitch);
 
-// A picture of palette indices, each pixel its index's colour in `colours` (0xFFRRGGBB): a look
-// whose pixels are the picture's own is scaled from it with no RGB image between, the same pixels.
+// A picture of palette indices, each pixel its index's colour in `colours` (0xFFRRGGBB pixels): a
+// look whose pixels are the picture's own is scaled from it with no RGB image between, the same
+// pixels.
 struct IndexedImage {
     std::uint16_t width = 0;
     std::uint16_t height = 0;
     const std::uint8_t* indices = nullptr;  // width × height, row-major
-    const std::uint32_t* colours = nullptr;  // 256
+    const pc::PixelTable* colours = nullptr;
 };
 void scaleSharpToArgb32(const IndexedImage& source, std::uint16_t width, std::uint16_t height, std::uint32_t* out,
                         std::size_t pitch);

@@ -227,7 +227,7 @@ TEST_F(EachScaleForm, ToArgb32FromIndicesIsTheColoursImage) {
             const RgbImage noise = pattern(c.sw, c.sh);
             std::vector<std::uint8_t> indices(std::size_t{c.sw} * c.sh);
             for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = noise.rgb[3 * i];
-            std::vector<std::uint32_t> colours(256);
+            pc::Dac::Pixels colours;
             RgbImage image{c.sw, c.sh, std::vector<std::uint8_t>(indices.size() * 3)};
             for (std::size_t i = 0; i < 256; ++i) colours[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 0x9E3779u & 0xFFFFFFu);
             for (std::size_t i = 0; i < indices.size(); ++i)
@@ -235,8 +235,17 @@ TEST_F(EachScaleForm, ToArgb32FromIndicesIsTheColoursImage) {
             const std::size_t pitch = std::size_t{c.w} + 2;
             std::vector<std::uint32_t> expected(pitch * c.h, 7), got(pitch * c.h, 7);
             scaleSharpToArgb32(image, c.w, c.h, expected.data(), pitch);
-            scaleSharpToArgb32(IndexedImage{c.sw, c.sh, indices.data(), colours.data()}, c.w, c.h, got.data(), pitch);
-            EXPECT_EQ(got, expected) << c.sw << "x" << c.sh << " to " << c.w << "x" << c.h;
+            // Through each form of the index lookup too.
+            for (const pc::TranslationForm lookup : {pc::TranslationForm::Plain, pc::TranslationForm::Vbmi}) {
+                const pc::TranslationForm before = pc::translationForm();
+                if (!pc::chooseTranslationForm(lookup)) continue;
+                const pc::PixelTable table(colours);
+                pc::chooseTranslationForm(before);
+                std::fill(got.begin(), got.end(), 7);
+                scaleSharpToArgb32(IndexedImage{c.sw, c.sh, indices.data(), &table}, c.w, c.h, got.data(), pitch);
+                EXPECT_EQ(got, expected) << c.sw << "x" << c.sh << " to " << c.w << "x" << c.h << " looked up "
+                                         << pc::translationFormName(lookup);
+            }
         }
     });
 }

@@ -78,25 +78,31 @@ namespace {
 // The DAC's pixels as four tables of one byte each, red, green, blue and alpha, for byte
 // permutes: 64 indices are looked up in each table at once, the low 128 entries and the high
 // 128 entries in turn, and the index's top bit picks between them.
+using ByteTables = std::array<std::array<std::uint8_t, 256>, 4>;
 struct ComponentTables {
-    alignas(64) std::array<std::array<std::uint8_t, 256>, 4> bytes;
+    alignas(64) ByteTables bytes;
 };
+
+void fillComponentTables(const Dac::Pixels& pixels, ByteTables& bytes) {
+    for (unsigned i = 0; i < 256; ++i) {
+        for (unsigned k = 0; k < 4; ++k) bytes[k][i] = reinterpret_cast<const std::uint8_t*>(&pixels[i])[k];
+    }
+}
 
 ComponentTables componentTables(const Dac::Pixels& pixels) {
     ComponentTables tables;
-    for (unsigned i = 0; i < 256; ++i) {
-        for (unsigned k = 0; k < 4; ++k) tables.bytes[k][i] = reinterpret_cast<const std::uint8_t*>(&pixels[i])[k];
-    }
+    fillComponentTables(pixels, tables.bytes);
     return tables;
 }
 
+// `bytes` 64-byte aligned.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void translateVbmi(const Dac::Pixels& pixels,
-                                                                        const ComponentTables& tables,
+                                                                        const ByteTables& bytes,
                                                                         std::span<const std::uint8_t> indices,
                                                                         std::uint32_t* out) {
     __m512i table[4][4];
     for (unsigned k = 0; k < 4; ++k) {
-        for (unsigned q = 0; q < 4; ++q) table[k][q] = _mm512_load_si512(tables.bytes[k].data() + 64 * q);
+        for (unsigned q = 0; q < 4; ++q) table[k][q] = _mm512_load_si512(bytes[k].data() + 64 * q);
     }
     std::size_t i = 0;
     for (; i + 64 <= indices.size(); i += 64, out += 64) {
@@ -179,7 +185,7 @@ public:
     void operator()(std::span<const std::uint8_t> indices, std::uint32_t* out) const {
 #if GLASSPANE_X86_64_SCAN_OUT
         if (form_ == TranslationForm::Vbmi) {
-            translateVbmi(dac_.pixels(), tables_, indices, out);
+            translateVbmi(dac_.pixels(), tables_.bytes, indices, out);
             return;
         }
 #endif
@@ -307,6 +313,23 @@ bool chooseTranslationForm(TranslationForm form) {
 
 void translateIndices(const Dac& dac, std::span<const std::uint8_t> indices, std::uint32_t* out) {
     Translation{dac}(indices, out);
+}
+
+PixelTable::PixelTable(const Dac::Pixels& pixels) : pixels_(pixels) {
+#if GLASSPANE_X86_64_SCAN_OUT
+    vbmi_ = translationForm() == TranslationForm::Vbmi;
+    if (vbmi_) fillComponentTables(pixels_, bytes_);
+#endif
+}
+
+void PixelTable::translate(std::span<const std::uint8_t> indices, std::uint32_t* out) const {
+#if GLASSPANE_X86_64_SCAN_OUT
+    if (vbmi_) {
+        translateVbmi(pixels_, bytes_, indices, out);
+        return;
+    }
+#endif
+    translateIndicesPlain(pixels_, indices, out);
 }
 
 void scanOutPicture(const Vga& vga, Picture& picture) { indexPicture(vga, walksLinesLinearly(vga), picture); }

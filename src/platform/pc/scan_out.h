@@ -12,6 +12,7 @@
 // the same picture.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -61,6 +62,20 @@ TranslationForm translationForm();
 bool chooseTranslationForm(TranslationForm form);
 
 void translateIndices(const Dac& dac, std::span<const std::uint8_t> indices, std::uint32_t* out);
+
+// Indices through any 256 pixels (a look's colours, say), the table made ready once for many
+// lines: by the vbmi form where it is the one chosen, else a pixel at a time (the pairs form's
+// table is the DAC's own).
+class PixelTable {
+public:
+    explicit PixelTable(const Dac::Pixels& pixels);
+    void translate(std::span<const std::uint8_t> indices, std::uint32_t* out) const;
+
+private:
+    Dac::Pixels pixels_;
+    [[maybe_unused]] bool vbmi_ = false;
+    [[maybe_unused]] alignas(64) std::array<std::array<std::uint8_t, 256>, 4> bytes_{};  // the vbmi form's, byte k of each
+};
 void translateIndicesPlain(const Dac::Pixels& pixels, std::span<const std::uint8_t> indices, std::uint32_t* out);
 
 }  // namespace glasspane::pc
