@@ -202,8 +202,7 @@ private:
 };
 
 // The look's image of a picture, scaled sharply to a square-pixel size when one is asked for.
-// The encoders and PNG files take RGB bytes, so the RGB form is the fast one here: the 32-bit
-// form would cost a conversion back.
+// The encoders and PNG files take RGB bytes: the RGB form of the scaling.
 const host::RgbImage& renderFrame(const pc::Picture& picture, const host::Look& look,
                                   const std::optional<OutputSize>& size, host::RgbImage& image,
                                   host::RgbImage& scaled) {

@@ -204,6 +204,23 @@ __attribute__((target("ssse3"))) std::size_t toPixelsSsse3(const std::uint8_t* r
 }
 #endif
 
+#if GLASSPANE_SSSE3_PIXELS
+// `count` 32-bit pixels 0xFFRRGGBB as RGB bytes, four a shuffle; each store writes four bytes past
+// its pixels, which the next one writes over, so the steps stop six pixels before the end.
+__attribute__((target("ssse3"))) void toRgb(const std::uint32_t* pixels, std::size_t count, std::uint8_t* to) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    std::size_t x = 0;
+    for (; x + 6 <= count; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 3 * x),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x)), order));
+    for (; x < count; ++x) {
+        to[3 * x] = static_cast<std::uint8_t>(pixels[x] >> 16);
+        to[3 * x + 1] = static_cast<std::uint8_t>(pixels[x] >> 8);
+        to[3 * x + 2] = static_cast<std::uint8_t>(pixels[x]);
+    }
+}
+#endif
+
 // `count` RGB pixels as 32-bit pixels 0xFFRRGGBB.
 void toPixels(const std::uint8_t* rgb, std::size_t count, std::uint32_t* to) {
     std::size_t x = 0;
@@ -739,6 +756,20 @@ bool chooseScaleForm(ScaleForm form) {
 }
 
 void scaleSharp(const RgbImage& source, std::uint16_t width, std::uint16_t height, RgbImage& out) {
+#if GLASSPANE_SSSE3_PIXELS
+    // Where the 32-bit form runs as vector code, the RGB bytes are its pixels' own: the same
+    // bytes, in less time than the runs and mixes below.
+    if (const ScaleForm form = scaleForm(); form == ScaleForm::Ssse3 || form == ScaleForm::Avx2) {
+        thread_local std::vector<std::uint32_t> pixels;
+        pixels.resize(std::size_t{width} * height);
+        scaleSharpToArgb32(source, width, height, pixels.data(), width);
+        out.width = width;
+        out.height = height;
+        out.rgb.resize(pixels.size() * 3);
+        toRgb(pixels.data(), pixels.size(), out.rgb.data());
+        return;
+    }
+#endif
     const std::vector<ColumnRun> runs = columnRuns(taps(source.width, width));
     RowLines lines(source);
     out.width = width;

@@ -173,22 +173,7 @@ TEST(SharpScale, FollowsItsRuleOnEverySize) {
     }
 }
 
-// Each form gives the plain form's bytes exactly, into storage of any size it had before.
-TEST(SharpScale, IsThePlainFormsBytes) {
-    for (const SizeCase& c : Sizes) {
-        const RgbImage source = pattern(c.sw, c.sh);
-        const RgbImage expected = plain::scaleSharp(source, c.w, c.h);
-        for (const std::size_t before : {std::size_t{0}, std::size_t{5}, expected.rgb.size() + 7}) {
-            RgbImage got{1, 1, std::vector<std::uint8_t>(before, 0xA5)};
-            scaleSharp(source, c.w, c.h, got);
-            EXPECT_EQ(got.width, c.w);
-            EXPECT_EQ(got.height, c.h);
-            EXPECT_EQ(got.rgb, expected.rgb) << c.sw << "x" << c.sh << " to " << c.w << "x" << c.h << " over " << before;
-        }
-    }
-}
-
-// Each of the 32-bit scaling's forms that runs here, chosen in turn, and the one before after.
+// Each of the scaling's forms that runs here, chosen in turn, and the one before after.
 class EachScaleForm : public ::testing::Test {
 protected:
     void TearDown() override { chooseScaleForm(before_); }
@@ -205,6 +190,24 @@ protected:
 private:
     ScaleForm before_ = scaleForm();
 };
+
+// The RGB form gives the plain form's bytes exactly, into storage of any size it had before, by
+// its own runs and mixes and through the 32-bit form's pixels alike.
+TEST_F(EachScaleForm, IsThePlainFormsBytes) {
+    forEachForm([] {
+        for (const SizeCase& c : Sizes) {
+            const RgbImage source = pattern(c.sw, c.sh);
+            const RgbImage expected = plain::scaleSharp(source, c.w, c.h);
+            for (const std::size_t before : {std::size_t{0}, std::size_t{5}, expected.rgb.size() + 7}) {
+                RgbImage got{1, 1, std::vector<std::uint8_t>(before, 0xA5)};
+                scaleSharp(source, c.w, c.h, got);
+                EXPECT_EQ(got.width, c.w);
+                EXPECT_EQ(got.height, c.h);
+                EXPECT_EQ(got.rgb, expected.rgb) << c.sw << "x" << c.sh << " to " << c.w << "x" << c.h << " over " << before;
+            }
+        }
+    });
+}
 
 TEST_F(EachScaleForm, ToArgb32IsThePlainFormsPixels) {
     forEachForm([] {
