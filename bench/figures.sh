@@ -18,7 +18,7 @@
 #   bench/dos_rate.sh BUILD ROUNDS       dos_rate_CYCLES   GLASS.COM's passes a second in DOSBox
 #                                        at fixed CYCLES, for 20000, 26000 and 60000 (the form
 #                                        `dos CYCLES PASSES HUNDREDTHS PASSES-A-SECOND` is read too)
-#   bench/shm_ratio.sh BUILD 10 2        for SIZE 1280x1024, 1920x1080 and 1600x1200:
+#   bench/shm_ratio.sh BUILD 10 4        for SIZE 1280x1024, 1920x1080 and 1600x1200:
 #                                        shm_hack_SIZE, shm_window_SIZE, shm_floor_SIZE (per cent
 #                                        of a core, the program and the X server together: the
 #                                        hack drawing the root window, the window, and the
@@ -131,7 +131,7 @@ measure() {
   fi
 }
 measure bench/dos_rate.sh "$build" 1
-measure bench/shm_ratio.sh "$build" 10 2
+measure bench/shm_ratio.sh "$build" 10 4
 measure bench/video_ratio.sh "$build" "$video_rounds"
 measure bench/web_cpu.sh "$build"
 if command -v Xvfb >/dev/null && [ -x "$build/apps/window/glasspane" ]; then
