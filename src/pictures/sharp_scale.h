@@ -20,8 +20,8 @@ namespace glasspane::host {
 void scaleSharp(const RgbImage& source, std::uint16_t width, std::uint16_t height, RgbImage& out);
 
 // The same scaling, the same bytes, as 32-bit pixels (toArgb32's), for a window that shows them.
-// Both forms blend an output row's two source lines once at the source's width, fill runs of
-// columns that take one source column whole, and copy rows that sample the source alike.
+// Both blend an output row's two source lines once at the source's width and copy rows that
+// sample the source alike; where this form runs as vector code, the RGB form takes its pixels.
 void scaleSharpToArgb32(const RgbImage& source, std::uint16_t width, std::uint16_t height,
                         std::vector<std::uint32_t>& out);
 // The same into rows of `pitch` pixels (at least `width`) from `out` on, such as a window's
