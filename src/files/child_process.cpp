@@ -9,9 +9,11 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -361,7 +363,21 @@ std::optional<ExitStatus> ChildProcess::wait(std::optional<std::chrono::millisec
         status_ = got == pid_ ? statusOf(raw) : ExitStatus{1, 0};
         return status_;
     }
+    if (poll()) return status_;
     const auto deadline = std::chrono::steady_clock::now() + *timeout;
+#ifdef SYS_pidfd_open
+    // Woken by the child's end itself, not a tick later; a signal ends the wait early, so that
+    // a caller waiting in rounds sees a stop at once.
+    const int process = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    if (process >= 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd ended{process, POLLIN, 0};
+        ::poll(&ended, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+        close(process);
+        return poll();
+    }
+#endif
+    // A kernel without process descriptors: looked at every 5 ms.
     while (!poll()) {
         if (std::chrono::steady_clock::now() >= deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -84,7 +84,8 @@ public:
 
     // Its status once it has ended, without waiting.
     std::optional<ExitStatus> poll();
-    // Waits for its end (at most `timeout`, when one is given).
+    // Waits for its end: at most `timeout` when one is given, less when a signal is caught
+    // meanwhile (the caller looks at what it was, and waits again).
     std::optional<ExitStatus> wait(std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 private:

@@ -125,6 +125,21 @@ TEST(ChildProcess, OwnProcessGroupKeepsTheParentsSignalsAway) {
     EXPECT_EQ(readAll(child.output()), "");
 }
 
+// A timed wait gives nothing while the child runs, and its status once it has ended, however
+// long the timeout still had to go.
+TEST(ChildProcess, ATimedWaitEndsWithTheChildOrItsTimeout) {
+    ChildOptions options = shell("read line; exit 4");
+    options.input = ChildStream::pipe();
+    ChildProcess child(options);
+    ASSERT_TRUE(child.started());
+    EXPECT_FALSE(child.wait(std::chrono::milliseconds(30)).has_value());
+    EXPECT_FALSE(child.poll().has_value()) << "the child ended while it was waited for";
+    child.closeInput();
+    auto status = child.wait(std::chrono::seconds(30));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->code, 4);
+}
+
 // An ignored signal in the parent (the recorder ignores SIGPIPE) is at its default in the child.
 TEST(ChildProcess, SignalsStartAtTheirDefaults) {
     auto before = std::signal(SIGPIPE, SIG_IGN);
