@@ -43,7 +43,7 @@ if [ "${1:-}" = --write ]; then
 fi
 build=${1:-build/release}
 rounds=${2:-5}
-video_rounds=${3:-2}
+video_rounds=${3:-4}
 bench=$build/bench/glasspane-bench
 record=$build/apps/record/glasspane-record
 for program in "$bench" "$record"; do
